@@ -1,0 +1,256 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/contexto.hpp"
+#include "lib/resultado.hpp"
+#include "platform/tarefas.hpp"
+
+// The shell as the program sees it. Everything here is called on the main thread
+// unless it says otherwise; the real implementation is GTK + WebKitGTK, the test
+// double keeps every request in memory.
+namespace plataforma {
+
+class Aplicacao;
+class Janela;
+
+struct Cookie {
+    enum class SameSite { Nenhum, Lax, Strict };
+    std::string nome;
+    std::string valor;
+    std::string dominio;
+    std::string caminho = "/";
+    std::optional<std::chrono::system_clock::time_point> expira;
+    bool seguro = false;
+    bool http_only = false;
+    SameSite same_site = SameSite::Nenhum;
+
+    friend bool operator==(const Cookie&, const Cookie&) = default;
+};
+
+enum class EventoCarga { Inicio, Fim };
+enum class TipoMidia { Microfone, Camera, MicrofoneECamera, Outro };
+enum class RespostaMidia { Permitir, Negar, Padrao };
+
+class WebView {
+public:
+    virtual ~WebView() = default;
+    virtual const std::string& rotulo() const = 0;
+    virtual Janela& janela() = 0;
+    virtual Aplicacao& aplicacao() = 0;
+    virtual std::string url() const = 0;
+    virtual bool navegar(const std::string& url) = 0;
+    virtual bool definir_zoom(double fator) = 0;
+    virtual double zoom() const = 0;
+    // Cookie and data requests finish later, on the main thread, in the order asked.
+    virtual void limpar_dados(std::function<void(bool)> feito = {}) = 0;
+    virtual void apagar_cookie(const Cookie& cookie, std::function<void(bool)> feito = {}) = 0;
+    virtual void gravar_cookie(const Cookie& cookie, std::function<void(bool)> feito = {}) = 0;
+    // Sends an event to the page when its address may listen.
+    virtual void emitir_evento(const std::string& nome, const nlohmann::json& carga) = 0;
+};
+
+class Janela {
+public:
+    virtual ~Janela() = default;
+    virtual const std::string& rotulo() const = 0;
+    virtual WebView& webview() = 0;
+    virtual Aplicacao& aplicacao() = 0;
+    virtual bool mostrar() = 0;
+    virtual bool ocultar() = 0;
+    virtual bool desminimizar() = 0;
+    virtual bool focar() = 0;
+    virtual bool fechar() = 0;
+    virtual bool visivel() const = 0;
+    virtual bool em_foco() const = 0;
+    virtual bool definir_titulo(const std::string& titulo) = 0;
+    virtual std::string titulo() const = 0;
+    // Background of the window and its web view, opaque.
+    virtual bool definir_cor_fundo(std::uint8_t r, std::uint8_t g, std::uint8_t b) = 0;
+    // Light text on the title bar when dark is true.
+    virtual void definir_barra_escura(bool escura) = 0;
+    // The unread badge; none removes it.
+    virtual bool definir_contagem(std::optional<std::int64_t> contagem) = 0;
+};
+
+struct ConfigJanela {
+    std::string rotulo;
+    std::string url;
+    std::string titulo;
+    int largura = 800;
+    int altura = 600;
+    std::optional<std::pair<int, int>> minimo;
+    bool centralizada = true;
+    bool visivel = true;
+    std::string user_agent;
+    // Scripts of the program's own, run at document start in the top frame only.
+    std::vector<std::string> scripts_topo;
+    std::function<void(WebView&, EventoCarga, const std::string& url)> ao_carregar;
+    std::function<void(WebView&, const std::string& titulo)> ao_mudar_titulo;
+    std::function<RespostaMidia(WebView&, TipoMidia)> ao_pedir_midia;
+};
+
+// One page command on its way to the program. Exactly one answer goes back; the
+// answer may be given from any thread.
+class Resposta {
+public:
+    virtual ~Resposta() = default;
+    virtual void resolver(const nlohmann::json& valor) = 0;
+    virtual void rejeitar(const nlohmann::json& valor) = 0;
+};
+
+struct Invocacao {
+    std::string comando;
+    nlohmann::json args;
+    std::string rotulo_janela;
+    std::string rotulo_webview;
+    Aplicacao* app = nullptr;
+    std::shared_ptr<Resposta> resposta;
+};
+
+struct EventoJanela {
+    enum class Tipo { PedidoFechar, Foco, Outro };
+    Tipo tipo = Tipo::Outro;
+    bool focada = false;
+    // Set by the handler to keep a requested close from happening.
+    bool* impedir_fechar = nullptr;
+};
+
+struct EventoApp {
+    enum class Tipo { Pronto, SaidaPedida, Saindo, Reabrir, Outro };
+    Tipo tipo = Tipo::Outro;
+    int codigo = 0;
+};
+
+// Typed application state; the first registration of a type wins.
+class RegistroEstado {
+public:
+    template <class T>
+    bool registrar(std::shared_ptr<T> valor) {
+        std::lock_guard trava(m_mutex);
+        return m_itens.try_emplace(std::type_index(typeid(T)), std::move(valor)).second;
+    }
+    template <class T>
+    T* buscar() {
+        std::lock_guard trava(m_mutex);
+        auto it = m_itens.find(std::type_index(typeid(T)));
+        return it == m_itens.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::type_index, std::shared_ptr<void>> m_itens;
+};
+
+class Aplicacao {
+public:
+    virtual ~Aplicacao() = default;
+
+    virtual const velkora::Contexto& contexto() const = 0;
+
+    template <class T>
+    bool registrar(std::shared_ptr<T> valor) {
+        return m_registro.registrar(std::move(valor));
+    }
+    // A lookup before registration is a programming error and ends the process.
+    template <class T>
+    T& estado() {
+        T* v = m_registro.buscar<T>();
+        if (!v) velkora::fatal("estado não registrado");
+        return *v;
+    }
+    template <class T>
+    T* talvez_estado() {
+        return m_registro.buscar<T>();
+    }
+
+    virtual Janela* janela(std::string_view rotulo) = 0;
+    virtual velkora::Resultado<Janela*> criar_janela(ConfigJanela config) = 0;
+
+    // Any thread: hands the closure to the main thread. False when it could not.
+    virtual bool no_principal(std::function<void()> fn) = 0;
+    // Any thread.
+    virtual Tarefas& tarefas() = 0;
+
+    // The application's folders, named after the identifier.
+    virtual velkora::Resultado<std::string> pasta_config() = 0;
+    virtual velkora::Resultado<std::string> pasta_dados() = 0;
+    virtual std::optional<std::string> pasta_downloads() = 0;
+
+    // Ends the event loop; the process exits with the code.
+    virtual void sair(int codigo) = 0;
+    virtual void reiniciar() = 0;
+
+    // Any thread. Failures are ignored.
+    virtual void notificar(const std::string& titulo, const std::string& corpo,
+                           const std::optional<std::string>& som) = 0;
+    // Any thread: the system's default application for an http, https or mailto URL.
+    virtual bool abrir_padrao(const std::string& url) = 0;
+    // The file manager shows the item selected, else its folder.
+    virtual bool revelar_arquivo(const std::string& caminho) = 0;
+    // The per-user login entry that starts the client with the registered arguments.
+    virtual bool definir_inicio_automatico(bool ligado) = 0;
+    virtual bool inicio_automatico() = 0;
+    // Every web view whose page may listen gets the event.
+    virtual void emitir_evento(const std::string& nome, const nlohmann::json& carga) = 0;
+
+private:
+    RegistroEstado m_registro;
+};
+
+struct Manipuladores {
+    std::function<void(Aplicacao&, const std::vector<std::string>& args, const std::string& pasta)>
+        ao_segunda_instancia;
+    std::function<bool(WebView&, const std::string& url)> ao_navegar;
+    std::function<velkora::Resultado<void>(Aplicacao&)> configurar;
+    std::function<void(Aplicacao&, const std::string& id)> ao_evento_menu;
+    std::function<bool(Invocacao)> ao_comando;
+    std::function<void(Janela&, const EventoJanela&)> ao_evento_janela;
+};
+
+struct ConfigGeometria {
+    std::string arquivo;  // in the configuration folder
+};
+
+struct ConfigIniciarComSistema {
+    std::vector<std::string> args;
+};
+
+// Facilities and handlers are registered in the caller's order, then executar
+// builds the shell, runs the setup step and the event loop.
+class Construtor {
+public:
+    virtual ~Construtor() = default;
+    virtual void instancia_unica(
+        std::function<void(Aplicacao&, const std::vector<std::string>&, const std::string&)> cb) = 0;
+    virtual void guarda(std::function<bool(WebView&, const std::string&)> ao_navegar) = 0;
+    virtual void geometria(ConfigGeometria config) = 0;
+    virtual void notificacoes() = 0;
+    virtual void abridor() = 0;
+    virtual void processo() = 0;
+    virtual void atualizador() = 0;
+    virtual void iniciar_com_sistema(ConfigIniciarComSistema config) = 0;
+    virtual void configurar(std::function<velkora::Resultado<void>(Aplicacao&)> cb) = 0;
+    virtual void ao_evento_menu(std::function<void(Aplicacao&, const std::string&)> cb) = 0;
+    virtual void ao_comando(std::function<bool(Invocacao)> cb) = 0;
+    virtual void ao_evento_janela(std::function<void(Janela&, const EventoJanela&)> cb) = 0;
+    // Returns the process's exit code once the loop ends; a failed build ends the
+    // process with the start-up message instead.
+    virtual int executar(std::function<void(Aplicacao&, const EventoApp&)> ao_evento_app) = 0;
+};
+
+std::unique_ptr<Construtor> novo_construtor(velkora::Contexto contexto, std::vector<std::string> args);
+
+}  // namespace plataforma

@@ -1,0 +1,204 @@
+#include <curl/curl.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/http.hpp"
+
+namespace plataforma {
+namespace {
+
+using velkora::erro;
+using velkora::Resultado;
+
+template <class T, auto Liberar>
+struct Liberador {
+    void operator()(T* p) const noexcept {
+        if (p) (void)Liberar(p);
+    }
+};
+template <class T, auto Liberar>
+using Handle = std::unique_ptr<T, Liberador<T, Liberar>>;
+
+using Easy = Handle<CURL, curl_easy_cleanup>;
+using Share = Handle<CURLSH, curl_share_cleanup>;
+using Lista = Handle<curl_slist, curl_slist_free_all>;
+
+// Idle handles kept for reuse; each one keeps its own live connections.
+constexpr std::size_t kMaxLivres = 8;
+
+bool iniciar_curl() {
+    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ok;
+}
+
+// The share (DNS and TLS sessions) is used by every thread at once.
+struct Travas {
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> m;
+};
+
+void travar(CURL*, curl_lock_data dado, curl_lock_access, void* p) noexcept {
+    if (dado >= 0 && dado < CURL_LOCK_DATA_LAST) static_cast<Travas*>(p)->m[dado].lock();
+}
+
+void destravar(CURL*, curl_lock_data dado, void* p) noexcept {
+    if (dado >= 0 && dado < CURL_LOCK_DATA_LAST) static_cast<Travas*>(p)->m[dado].unlock();
+}
+
+std::size_t ao_receber(char* dados, std::size_t tamanho, std::size_t n, void* p) noexcept {
+    try {
+        static_cast<std::string*>(p)->append(dados, tamanho * n);
+        return tamanho * n;
+    } catch (...) {
+        return 0;  // aborts the transfer
+    }
+}
+
+bool nome_de_cabecalho_valido(std::string_view nome) {
+    if (nome.empty()) return false;
+    for (unsigned char c : nome) {
+        if (c <= 0x20 || c >= 0x7f || c == ':') return false;
+    }
+    return true;
+}
+
+bool anexar(Lista& lista, const std::string& linha) {
+    curl_slist* nova = curl_slist_append(lista.get(), linha.c_str());
+    if (!nova) return false;
+    (void)lista.release();
+    lista.reset(nova);
+    return true;
+}
+
+class ClienteCurl final : public ClienteHttp {
+public:
+    ClienteCurl(ConfigHttp config, std::unique_ptr<Travas> travas, Share share)
+        : m_config(std::move(config)), m_travas(std::move(travas)), m_share(std::move(share)) {}
+
+    Resultado<RespostaHttp> enviar(const PedidoHttp& pedido) override;
+
+private:
+    Easy tomar();
+    void devolver(Easy easy);
+
+    const ConfigHttp m_config;
+    // Declaration order matters: the handles go before the share, the share before its locks.
+    std::unique_ptr<Travas> m_travas;
+    Share m_share;
+    std::mutex m_trava_livres;
+    std::vector<Easy> m_livres;
+};
+
+Easy ClienteCurl::tomar() {
+    {
+        std::lock_guard trava(m_trava_livres);
+        if (!m_livres.empty()) {
+            Easy e = std::move(m_livres.back());
+            m_livres.pop_back();
+            return e;
+        }
+    }
+    return Easy(curl_easy_init());
+}
+
+void ClienteCurl::devolver(Easy easy) {
+    // Drops every pointer into the finished request; live connections stay.
+    curl_easy_reset(easy.get());
+    std::lock_guard trava(m_trava_livres);
+    if (m_livres.size() < kMaxLivres) m_livres.push_back(std::move(easy));
+}
+
+Resultado<RespostaHttp> ClienteCurl::enviar(const PedidoHttp& pedido) {
+    if (pedido.invalido) return erro("pedido inválido: " + *pedido.invalido);
+    const bool head = pedido.metodo == "HEAD";
+    const bool post = pedido.metodo == "POST";
+    if (!head && !post && pedido.metodo != "GET") return erro("método não suportado: " + pedido.metodo);
+    if (pedido.corpo_form && !post) return erro("corpo de formulário fora de um POST");
+
+    Lista cabecalhos;
+    if (post) {
+        if (!anexar(cabecalhos, "Content-Type: application/x-www-form-urlencoded") || !anexar(cabecalhos, "Expect:")) {
+            return erro("sem memória");
+        }
+    }
+    for (const auto& [nome, valor] : pedido.cabecalhos) {
+        if (!nome_de_cabecalho_valido(nome) || !valor_de_cabecalho_valido(valor)) {
+            return erro("cabeçalho inválido: " + (nome_de_cabecalho_valido(nome) ? nome : std::string("?")));
+        }
+        // "Name;" is how curl sends a header with an empty value.
+        if (!anexar(cabecalhos, valor.empty() ? nome + ";" : nome + ": " + valor)) return erro("sem memória");
+    }
+
+    Easy easy = tomar();
+    if (!easy) return erro("curl_easy_init falhou");
+    CURL* c = easy.get();
+
+    std::string corpo;
+    char mensagem[CURL_ERROR_SIZE] = {};
+    const auto prazo = pedido.prazo.value_or(m_config.pedido);
+    CURLcode r = CURLE_OK;
+    auto opcao = [&](CURLoption o, auto v) {
+        if (r == CURLE_OK) r = curl_easy_setopt(c, o, v);
+    };
+    opcao(CURLOPT_URL, pedido.url.c_str());
+    opcao(CURLOPT_PROTOCOLS_STR, m_config.somente_https ? "https" : "http,https");
+    opcao(CURLOPT_NOSIGNAL, 1L);
+    opcao(CURLOPT_SHARE, m_share.get());
+    opcao(CURLOPT_USERAGENT, m_config.user_agent.c_str());
+    opcao(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_config.conexao.count()));
+    opcao(CURLOPT_TIMEOUT_MS, static_cast<long>(prazo.count()));
+    opcao(CURLOPT_FOLLOWLOCATION, 0L);
+    opcao(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    opcao(CURLOPT_ERRORBUFFER, mensagem);
+    opcao(CURLOPT_WRITEFUNCTION, &ao_receber);
+    opcao(CURLOPT_WRITEDATA, static_cast<void*>(&corpo));
+    if (cabecalhos) opcao(CURLOPT_HTTPHEADER, cabecalhos.get());
+    if (head) {
+        opcao(CURLOPT_NOBODY, 1L);
+    } else if (post) {
+        const std::string& form = pedido.corpo_form ? *pedido.corpo_form : corpo;  // corpo is empty here
+        opcao(CURLOPT_POST, 1L);
+        opcao(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
+        opcao(CURLOPT_POSTFIELDS, form.c_str());
+    } else {
+        opcao(CURLOPT_HTTPGET, 1L);
+    }
+    if (r != CURLE_OK) {
+        devolver(std::move(easy));
+        return erro(std::string("curl: ") + curl_easy_strerror(r));
+    }
+
+    r = curl_easy_perform(c);
+    long status = 0;
+    if (r == CURLE_OK) (void)curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    devolver(std::move(easy));
+    if (r != CURLE_OK) {
+        std::string texto = curl_easy_strerror(r);
+        if (mensagem[0] != '\0') texto += std::string(": ") + mensagem;
+        return erro(std::move(texto));
+    }
+    return RespostaHttp{status, std::move(corpo)};
+}
+
+}  // namespace
+
+Resultado<std::shared_ptr<ClienteHttp>> criar_cliente_http(const ConfigHttp& config) {
+    if (!valor_de_cabecalho_valido(config.user_agent)) return erro("o user agent não é um valor de cabeçalho válido");
+    if (!iniciar_curl()) return erro("curl_global_init falhou");
+    auto travas = std::make_unique<Travas>();
+    Share share(curl_share_init());
+    if (!share) return erro("curl_share_init falhou");
+    CURLSHcode r = curl_share_setopt(share.get(), CURLSHOPT_LOCKFUNC, &travar);
+    if (r == CURLSHE_OK) r = curl_share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, &destravar);
+    if (r == CURLSHE_OK) r = curl_share_setopt(share.get(), CURLSHOPT_USERDATA, static_cast<void*>(travas.get()));
+    if (r == CURLSHE_OK) r = curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    if (r == CURLSHE_OK) r = curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    if (r != CURLSHE_OK) return erro(std::string("curl_share_setopt: ") + curl_share_strerror(r));
+    return std::shared_ptr<ClienteHttp>(std::make_shared<ClienteCurl>(config, std::move(travas), std::move(share)));
+}
+
+}  // namespace plataforma

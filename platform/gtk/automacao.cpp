@@ -1,0 +1,136 @@
+// Test automation, linked only into the loopback test executable: the end-to-end
+// tests drive the real windows and web views through it over the private bus.
+#include "platform/gtk/shell_gtk.hpp"
+
+namespace plataforma::gtk {
+namespace {
+
+constexpr const char* kXml = R"XML(
+<node>
+  <interface name="br.com.velkora.Automacao">
+    <method name="Avaliar"><arg type="s" name="rotulo" direction="in"/><arg type="s" name="corpo" direction="in"/>
+      <arg type="s" name="json" direction="out"/></method>
+    <method name="Janelas"><arg type="s" name="json" direction="out"/></method>
+    <method name="Emitir"><arg type="s" name="nome" direction="in"/><arg type="s" name="carga" direction="in"/></method>
+    <method name="Fechar"><arg type="s" name="rotulo" direction="in"/></method>
+    <method name="Focar"><arg type="s" name="rotulo" direction="in"/><arg type="b" name="foco" direction="in"/></method>
+  </interface>
+</node>)XML";
+
+AplicacaoGtk* g_app = nullptr;
+
+void avaliar(JanelaGtk* janela, const char* corpo, GDBusMethodInvocation* inv) {
+    auto* view = static_cast<WebViewGtk&>(janela->webview()).view();
+    webkit_web_view_call_async_javascript_function(
+        view, corpo, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* origem, GAsyncResult* r, gpointer p) noexcept {
+            auto* inv = static_cast<GDBusMethodInvocation*>(p);
+            GError* e = nullptr;
+            JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(origem), r, &e);
+            if (!v) {
+                g_dbus_method_invocation_return_dbus_error(inv, "br.com.velkora.Automacao.Erro",
+                                                           e ? e->message : "erro");
+                g_clear_error(&e);
+                return;
+            }
+            TextoG json(jsc_value_is_undefined(v) ? g_strdup("null") : jsc_value_to_json(v, 0));
+            g_dbus_method_invocation_return_value(inv, g_variant_new("(s)", json ? json.get() : "null"));
+            g_object_unref(v);
+        },
+        inv);
+}
+
+nlohmann::json janelas() {
+    nlohmann::json lista = nlohmann::json::array();
+    for (const auto& j : g_app->janelas()) {
+        GtkWindow* w = j->janela_gtk();
+        if (!w) continue;
+        int x = 0, y = 0, largura = 0, altura = 0;
+        gtk_window_get_position(w, &x, &y);
+        gtk_window_get_size(w, &largura, &altura);
+        auto cor = j->cor();
+        lista.push_back({{"rotulo", j->rotulo()},
+                         {"visivel", j->visivel()},
+                         {"foco", j->em_foco()},
+                         {"titulo", j->titulo()},
+                         {"x", x},
+                         {"y", y},
+                         {"largura", largura},
+                         {"altura", altura},
+                         {"maximizada", j->maximizada()},
+                         {"url", j->webview().url()},
+                         {"zoom", j->webview().zoom()},
+                         {"cor", {cor[0], cor[1], cor[2]}},
+                         {"barra_escura", j->barra_escura()},
+                         {"contagem", j->contagem() ? nlohmann::json(*j->contagem()) : nlohmann::json()}});
+    }
+    return lista;
+}
+
+void chamar(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* metodo, GVariant* params,
+            GDBusMethodInvocation* inv, gpointer) noexcept {
+    std::string m = metodo;
+    if (m == "Janelas") {
+        g_dbus_method_invocation_return_value(inv, g_variant_new("(s)", janelas().dump().c_str()));
+        return;
+    }
+    if (m == "Emitir") {
+        const char* nome = nullptr;
+        const char* carga = nullptr;
+        g_variant_get(params, "(&s&s)", &nome, &carga);
+        g_app->emitir_evento(nome, nlohmann::json::parse(carga, nullptr, false));
+        g_dbus_method_invocation_return_value(inv, nullptr);
+        return;
+    }
+    const char* rotulo = nullptr;
+    if (m == "Avaliar") {
+        const char* corpo = nullptr;
+        g_variant_get(params, "(&s&s)", &rotulo, &corpo);
+        auto* j = static_cast<JanelaGtk*>(g_app->janela(rotulo));
+        if (!j) {
+            g_dbus_method_invocation_return_dbus_error(inv, "br.com.velkora.Automacao.Erro", "sem janela");
+            return;
+        }
+        avaliar(j, corpo, inv);
+        return;
+    }
+    if (m == "Fechar") {
+        g_variant_get(params, "(&s)", &rotulo);
+        if (auto* j = g_app->janela(rotulo)) j->fechar();
+        g_dbus_method_invocation_return_value(inv, nullptr);
+        return;
+    }
+    if (m == "Focar") {
+        gboolean foco = FALSE;
+        g_variant_get(params, "(&sb)", &rotulo, &foco);
+        // Without a window manager focus never moves by itself: deliver the event.
+        if (auto* j = static_cast<JanelaGtk*>(g_app->janela(rotulo))) {
+            GdkEvent* ev = gdk_event_new(GDK_FOCUS_CHANGE);
+            ev->focus_change.in = foco ? 1 : 0;
+            ev->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(j->janela_gtk()))));
+            gtk_widget_send_focus_change(GTK_WIDGET(j->janela_gtk()), ev);
+            gdk_event_free(ev);
+        }
+        g_dbus_method_invocation_return_value(inv, nullptr);
+        return;
+    }
+    g_dbus_method_invocation_return_dbus_error(inv, "br.com.velkora.Automacao.Erro", "método desconhecido");
+}
+
+void instalar(AplicacaoGtk& app) {
+    g_app = &app;
+    GDBusConnection* bus = app.barramento();
+    if (!bus) return;
+    static GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kXml, nullptr);
+    static const GDBusInterfaceVTable vtable{chamar, nullptr, nullptr, {}};
+    g_dbus_connection_register_object(bus, "/br/com/velkora/Automacao", info->interfaces[0], &vtable, nullptr,
+                                      nullptr, nullptr);
+}
+
+[[maybe_unused]] const bool g_registrado = [] {
+    g_gancho_automacao = instalar;
+    return true;
+}();
+
+}  // namespace
+}  // namespace plataforma::gtk

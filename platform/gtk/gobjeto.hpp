@@ -1,0 +1,65 @@
+#pragma once
+
+#include <glib-object.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace plataforma::gtk {
+
+// Owns one reference of a GObject.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    // Takes a reference the caller already owns.
+    static Ref tomar(T* p) {
+        Ref r;
+        r.m_p = p;
+        return r;
+    }
+    // Adds a reference of its own.
+    static Ref compartilhar(T* p) {
+        Ref r;
+        r.m_p = p ? static_cast<T*>(g_object_ref(p)) : nullptr;
+        return r;
+    }
+    Ref(const Ref& o) : m_p(o.m_p ? static_cast<T*>(g_object_ref(o.m_p)) : nullptr) {}
+    Ref(Ref&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
+    Ref& operator=(Ref o) noexcept {
+        std::swap(m_p, o.m_p);
+        return *this;
+    }
+    ~Ref() {
+        if (m_p) g_object_unref(m_p);
+    }
+    T* get() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+
+private:
+    T* m_p = nullptr;
+};
+
+struct LiberaG {
+    void operator()(void* p) const noexcept { g_free(p); }
+};
+using TextoG = std::unique_ptr<char, LiberaG>;
+
+struct LiberaErro {
+    void operator()(GError* e) const noexcept { g_error_free(e); }
+};
+using ErroG = std::unique_ptr<GError, LiberaErro>;
+
+inline std::string texto_ou_vazio(const char* s) { return s ? std::string(s) : std::string(); }
+
+// Connects a capturing callable; the closure frees it when the handler goes.
+template <class F, class Sinal>
+gulong conectar(gpointer instancia, const char* sinal, F&& funcao, Sinal trampolim) {
+    auto* dados = new std::decay_t<F>(std::forward<F>(funcao));
+    return g_signal_connect_data(
+        instancia, sinal, G_CALLBACK(trampolim), dados,
+        [](gpointer p, GClosure*) { delete static_cast<std::decay_t<F>*>(p); }, GConnectFlags(0));
+}
+
+}  // namespace plataforma::gtk

@@ -1,0 +1,334 @@
+#include "platform/gtk/shell_gtk.hpp"
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace plataforma::gtk {
+
+void (*g_gancho_automacao)(AplicacaoGtk&) = nullptr;
+
+class ConstrutorGtk final : public Construtor {
+public:
+    ConstrutorGtk(velkora::Contexto contexto, std::vector<std::string> args)
+        : m_app(std::make_unique<AplicacaoGtk>(std::move(contexto), std::move(args))) {}
+
+    void instancia_unica(std::function<void(Aplicacao&, const std::vector<std::string>&, const std::string&)> cb)
+        override {
+        m_app->unica = true;
+        m_app->manipuladores.ao_segunda_instancia = std::move(cb);
+    }
+    void guarda(std::function<bool(WebView&, const std::string&)> cb) override {
+        m_app->manipuladores.ao_navegar = std::move(cb);
+    }
+    void geometria(ConfigGeometria config) override { m_app->geometria = std::move(config); }
+    void notificacoes() override {}
+    void abridor() override {}
+    void processo() override {}
+    void atualizador() override {}
+    void iniciar_com_sistema(ConfigIniciarComSistema config) override { m_app->inicio_sistema = std::move(config); }
+    void configurar(std::function<velkora::Resultado<void>(Aplicacao&)> cb) override {
+        m_app->manipuladores.configurar = std::move(cb);
+    }
+    void ao_evento_menu(std::function<void(Aplicacao&, const std::string&)> cb) override {
+        m_app->manipuladores.ao_evento_menu = std::move(cb);
+    }
+    void ao_comando(std::function<bool(Invocacao)> cb) override { m_app->manipuladores.ao_comando = std::move(cb); }
+    void ao_evento_janela(std::function<void(Janela&, const EventoJanela&)> cb) override {
+        m_app->manipuladores.ao_evento_janela = std::move(cb);
+    }
+    int executar(std::function<void(Aplicacao&, const EventoApp&)> ao_evento_app) override {
+        m_app->ao_evento_app = std::move(ao_evento_app);
+        return m_app->executar();
+    }
+
+private:
+    std::unique_ptr<AplicacaoGtk> m_app;
+};
+
+namespace {
+
+std::string pasta_xdg(const char* base, const std::string& identificador, velkora::Resultado<std::string>* falha,
+                      const char* o_que) {
+    if (!base || !g_path_is_absolute(base) || identificador.empty()) {
+        *falha = velkora::erro(std::string("não foi possível determinar a pasta de ") + o_que);
+        return {};
+    }
+    return (std::filesystem::path(base) / identificador).string();
+}
+
+std::string caminho_executavel() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+// Desktop-entry quoting for one Exec argument.
+std::string citar_exec(const std::string& arg) {
+    std::string r = "\"";
+    for (char c : arg) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') r += '\\';
+        if (c == '%') r += '%';
+        r += c;
+    }
+    return r + "\"";
+}
+
+}  // namespace
+
+AplicacaoGtk::AplicacaoGtk(velkora::Contexto contexto, std::vector<std::string> args)
+    : m_contexto(std::move(contexto)), m_args(std::move(args)), m_tarefas(criar_tarefas(4)) {}
+
+AplicacaoGtk::~AplicacaoGtk() {
+    m_janelas.clear();
+    if (m_app) g_object_unref(m_app);
+}
+
+int AplicacaoGtk::executar() {
+    auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                (unica ? 0 : G_APPLICATION_NON_UNIQUE));
+    m_app = gtk_application_new(m_contexto.identificador.c_str(), flags);
+    g_signal_connect(m_app, "command-line", G_CALLBACK(ao_linha_comando), this);
+    g_signal_connect(m_app, "activate", G_CALLBACK(ao_ativar), this);
+
+    std::vector<char*> argv;
+    for (auto& a : m_args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int status = g_application_run(G_APPLICATION(m_app), static_cast<int>(m_args.size()), argv.data());
+    if (!m_construida) return status;
+
+    salvar_geometria();
+    if (m_reiniciar) {
+        auto exe = caminho_executavel();
+        execv(exe.c_str(), argv.data());
+    }
+    return m_codigo;
+}
+
+void AplicacaoGtk::ao_ativar(GApplication*, gpointer) noexcept {}
+
+int AplicacaoGtk::ao_linha_comando(GApplication*, GApplicationCommandLine* linha, gpointer dados) noexcept {
+    auto* self = static_cast<AplicacaoGtk*>(dados);
+    if (!self->m_construida) {
+        self->construir();
+        return 0;
+    }
+    // A later launch handed over to us.
+    int argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(linha, &argc);
+    std::vector<std::string> args(argv, argv + argc);
+    g_strfreev(argv);
+    std::string pasta = texto_ou_vazio(g_application_command_line_get_cwd(linha));
+    if (self->manipuladores.ao_segunda_instancia) self->manipuladores.ao_segunda_instancia(*self, args, pasta);
+    return 0;
+}
+
+void AplicacaoGtk::construir() {
+    m_construida = true;
+    // Hidden windows and the tray keep the program alive; only an exit request ends it.
+    g_application_hold(G_APPLICATION(m_app));
+    auto falhar = [](const std::string& texto) {
+        std::fprintf(stderr, "erro ao iniciar o app da Velkora: %s\n", texto.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    };
+    if (!manipuladores.configurar) falhar("nenhuma etapa de configuração");
+    auto r = manipuladores.configurar(*this);
+    if (!r) falhar(r.erro());
+    if (g_gancho_automacao) g_gancho_automacao(*this);
+    if (ao_evento_app) ao_evento_app(*this, {EventoApp::Tipo::Pronto, 0});
+}
+
+WebKitWebContext* AplicacaoGtk::contexto_web() {
+    if (!m_web) {
+        auto dados = pasta_dados();
+        std::string base = dados ? *dados + "/webkit" : std::string();
+        auto config = pasta_config();
+        WebKitWebsiteDataManager* gerente = webkit_website_data_manager_new(
+            "base-data-directory", base.empty() ? nullptr : base.c_str(), "base-cache-directory",
+            base.empty() ? nullptr : (base + "/cache").c_str(), nullptr);
+        m_web = Ref<WebKitWebContext>::tomar(webkit_web_context_new_with_website_data_manager(gerente));
+        if (!base.empty()) {
+            WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(gerente);
+            webkit_cookie_manager_set_persistent_storage(cookies, (base + "/cookies.sqlite").c_str(),
+                                                         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        }
+        g_object_unref(gerente);
+        preparar_contexto_web(*this, m_web.get());
+    }
+    return m_web.get();
+}
+
+Janela* AplicacaoGtk::janela(std::string_view rotulo) {
+    for (auto& j : m_janelas) {
+        if (j->rotulo() == rotulo) return j.get();
+    }
+    return nullptr;
+}
+
+velkora::Resultado<Janela*> AplicacaoGtk::criar_janela(ConfigJanela config) {
+    if (janela(config.rotulo)) return velkora::erro("já existe uma janela " + config.rotulo);
+    auto j = std::make_unique<JanelaGtk>(*this, std::move(config));
+    if (!j->janela_gtk()) return velkora::erro("não foi possível criar a janela");
+    m_janelas.push_back(std::move(j));
+    return m_janelas.back().get();
+}
+
+void AplicacaoGtk::janela_destruida(JanelaGtk* janela) {
+    salvar_geometria();
+    std::erase_if(m_janelas, [janela](const auto& j) { return j.get() == janela; });
+}
+
+bool AplicacaoGtk::no_principal(std::function<void()> fn) {
+    auto* caixa = new std::function<void()>(std::move(fn));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) noexcept -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        caixa, [](gpointer p) noexcept { delete static_cast<std::function<void()>*>(p); });
+    return true;
+}
+
+velkora::Resultado<std::string> AplicacaoGtk::pasta_config() {
+    velkora::Resultado<std::string> r = std::string();
+    auto p = pasta_xdg(g_get_user_config_dir(), m_contexto.identificador, &r, "configuração");
+    if (!r) return r;
+    return p;
+}
+
+velkora::Resultado<std::string> AplicacaoGtk::pasta_dados() {
+    velkora::Resultado<std::string> r = std::string();
+    auto p = pasta_xdg(g_get_user_data_dir(), m_contexto.identificador, &r, "dados");
+    if (!r) return r;
+    return p;
+}
+
+std::optional<std::string> AplicacaoGtk::pasta_downloads() {
+    if (const char* d = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); d && *d) return std::string(d);
+    const char* home = g_get_home_dir();
+    if (!home || !*home) return std::nullopt;
+    return (std::filesystem::path(home) / "Downloads").string();
+}
+
+void AplicacaoGtk::sair(int codigo) {
+    m_codigo = codigo;
+    if (ao_evento_app) ao_evento_app(*this, {EventoApp::Tipo::SaidaPedida, codigo});
+    salvar_geometria();
+    g_application_release(G_APPLICATION(m_app));
+    g_application_quit(G_APPLICATION(m_app));
+}
+
+void AplicacaoGtk::reiniciar() {
+    m_reiniciar = true;
+    sair(0);
+}
+
+GDBusConnection* AplicacaoGtk::barramento() {
+    if (auto* c = g_application_get_dbus_connection(G_APPLICATION(m_app))) return c;
+    return nullptr;
+}
+
+void AplicacaoGtk::notificar(const std::string& titulo, const std::string& corpo,
+                             const std::optional<std::string>& som) {
+    no_principal([this, titulo, corpo, som] {
+        GDBusConnection* bus = barramento();
+        if (!bus) return;
+        GVariantBuilder dicas;
+        g_variant_builder_init(&dicas, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&dicas, "{sv}", "desktop-entry", g_variant_new_string(m_contexto.identificador.c_str()));
+        if (som) g_variant_builder_add(&dicas, "{sv}", "sound-name", g_variant_new_string(som->c_str()));
+        const char* sem_acoes[] = {nullptr};
+        g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                               "org.freedesktop.Notifications", "Notify",
+                               g_variant_new("(susss^asa{sv}i)", m_contexto.nome_produto.c_str(), 0u, "",
+                                             titulo.c_str(), corpo.c_str(), sem_acoes, &dicas, -1),
+                               nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr, nullptr);
+    });
+}
+
+bool AplicacaoGtk::abrir_padrao(const std::string& url) {
+    return no_principal([url] {
+        GError* e = nullptr;
+        if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &e)) g_clear_error(&e);
+    });
+}
+
+bool AplicacaoGtk::revelar_arquivo(const std::string& caminho) {
+    TextoG uri(g_filename_to_uri(caminho.c_str(), nullptr, nullptr));
+    if (!uri) return false;
+    if (GDBusConnection* bus = barramento()) {
+        const char* itens[] = {uri.get(), nullptr};
+        GError* e = nullptr;
+        GVariant* r = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+            "ShowItems", g_variant_new("(^ass)", itens, ""), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
+            &e);
+        if (r) {
+            g_variant_unref(r);
+            return true;
+        }
+        g_clear_error(&e);
+    }
+    // No file manager on the bus: open the enclosing folder instead.
+    auto pasta = std::filesystem::is_directory(caminho) ? std::filesystem::path(caminho)
+                                                         : std::filesystem::path(caminho).parent_path();
+    TextoG uri_pasta(g_filename_to_uri(pasta.c_str(), nullptr, nullptr));
+    if (!uri_pasta) return false;
+    GError* e = nullptr;
+    if (g_app_info_launch_default_for_uri(uri_pasta.get(), nullptr, &e)) return true;
+    g_clear_error(&e);
+    return false;
+}
+
+namespace {
+std::filesystem::path arquivo_autostart(const std::string& nome) {
+    return std::filesystem::path(g_get_user_config_dir()) / "autostart" / (nome + ".desktop");
+}
+}  // namespace
+
+bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
+    auto arquivo = arquivo_autostart(m_contexto.pacote.nome);
+    std::error_code ec;
+    if (!ligado) {
+        std::filesystem::remove(arquivo, ec);
+        return !ec;
+    }
+    std::filesystem::create_directories(arquivo.parent_path(), ec);
+    std::string exec = citar_exec(caminho_executavel());
+    if (inicio_sistema) {
+        for (const auto& a : inicio_sistema->args) exec += " " + citar_exec(a);
+    }
+    std::string conteudo = "[Desktop Entry]\nType=Application\nName=" + m_contexto.pacote.nome + "\nExec=" + exec +
+                           "\nX-GNOME-Autostart-enabled=true\nTerminal=false\n";
+    auto tmp = arquivo;
+    tmp += ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::trunc);
+        f << conteudo;
+        if (!f) return false;
+    }
+    std::filesystem::rename(tmp, arquivo, ec);
+    return !ec;
+}
+
+bool AplicacaoGtk::inicio_automatico() {
+    std::error_code ec;
+    return std::filesystem::exists(arquivo_autostart(m_contexto.pacote.nome), ec);
+}
+
+void AplicacaoGtk::emitir_evento(const std::string& nome, const nlohmann::json& carga) {
+    for (auto& j : m_janelas) j->webview().emitir_evento(nome, carga);
+}
+
+}  // namespace plataforma::gtk
+
+namespace plataforma {
+std::unique_ptr<Construtor> novo_construtor(velkora::Contexto contexto, std::vector<std::string> args) {
+    return std::make_unique<gtk::ConstrutorGtk>(std::move(contexto), std::move(args));
+}
+}  // namespace plataforma

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/resultado.hpp"
+
+namespace plataforma {
+
+struct ConfigHttp {
+    std::string user_agent;
+    std::chrono::milliseconds conexao{8000};
+    std::chrono::milliseconds pedido{20000};
+    // Refuses, before sending, any address whose scheme is not https.
+    bool somente_https = false;
+};
+
+struct PedidoHttp {
+    std::string metodo = "GET";  // GET, HEAD or POST
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> cabecalhos;
+    // Already form-encoded body; sent as application/x-www-form-urlencoded.
+    std::optional<std::string> corpo_form;
+    // Replaces the client's request time-out for this request only.
+    std::optional<std::chrono::milliseconds> prazo;
+    // Set when the request could not be built; sending it fails without a connection.
+    std::optional<std::string> invalido;
+};
+
+struct RespostaHttp {
+    long status = 0;
+    std::string corpo;
+};
+
+// One client shared by every thread; connections are reused. Redirects are never
+// followed. enviar blocks, so it runs on worker threads only.
+class ClienteHttp {
+public:
+    virtual ~ClienteHttp() = default;
+    // An error means no answer: not sent, refused, connection, TLS or time-out.
+    virtual velkora::Resultado<RespostaHttp> enviar(const PedidoHttp& pedido) = 0;
+};
+
+velkora::Resultado<std::shared_ptr<ClienteHttp>> criar_cliente_http(const ConfigHttp& config);
+
+// A header value is valid when it holds visible ASCII, blanks or tabs, and no line break.
+bool valor_de_cabecalho_valido(std::string_view valor);
+
+}  // namespace plataforma

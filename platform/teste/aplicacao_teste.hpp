@@ -1,0 +1,139 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/aplicacao.hpp"
+
+// The in-memory shell: every request is recorded, and main-thread hand-overs wait
+// in a queue until the test runs them with processar().
+namespace plataforma::teste {
+
+class AplicacaoTeste;
+class JanelaTeste;
+
+class WebViewTeste final : public WebView {
+public:
+    WebViewTeste(JanelaTeste& janela, std::string rotulo) : m_janela(janela), m_rotulo(std::move(rotulo)) {}
+    const std::string& rotulo() const override { return m_rotulo; }
+    Janela& janela() override;
+    Aplicacao& aplicacao() override;
+    std::string url() const override { return m_url; }
+    bool navegar(const std::string& url) override;
+    bool definir_zoom(double fator) override;
+    double zoom() const override { return m_zoom; }
+    void limpar_dados(std::function<void(bool)> feito) override;
+    void apagar_cookie(const Cookie& cookie, std::function<void(bool)> feito) override;
+    void gravar_cookie(const Cookie& cookie, std::function<void(bool)> feito) override;
+    void emitir_evento(const std::string& nome, const nlohmann::json& carga) override;
+
+    // Every request in order: "navegar <url>", "limpar", "apagar <nome> <dominio>", "gravar <nome>".
+    std::vector<std::string> registro;
+    std::vector<Cookie> cookies_gravados;
+    std::vector<std::pair<std::string, nlohmann::json>> eventos;
+    // Answers for the next cookie sets, first to last; true when empty.
+    std::deque<bool> respostas_gravar;
+
+private:
+    JanelaTeste& m_janela;
+    std::string m_rotulo;
+    std::string m_url;
+    double m_zoom = 1.0;
+};
+
+class JanelaTeste final : public Janela {
+public:
+    JanelaTeste(AplicacaoTeste& app, ConfigJanela config);
+    const std::string& rotulo() const override { return config.rotulo; }
+    WebView& webview() override { return m_webview; }
+    WebViewTeste& webview_teste() { return m_webview; }
+    Aplicacao& aplicacao() override;
+    bool mostrar() override;
+    bool ocultar() override;
+    bool desminimizar() override;
+    bool focar() override;
+    bool fechar() override;
+    bool visivel() const override { return m_visivel; }
+    bool em_foco() const override { return m_foco; }
+    bool definir_titulo(const std::string& titulo) override;
+    std::string titulo() const override { return m_titulo; }
+    bool definir_cor_fundo(std::uint8_t r, std::uint8_t g, std::uint8_t b) override;
+    void definir_barra_escura(bool escura) override { barra_escura = escura; }
+    bool definir_contagem(std::optional<std::int64_t> contagem) override;
+
+    ConfigJanela config;
+    std::vector<std::string> registro;
+    std::array<std::uint8_t, 3> cor{255, 255, 255};
+    std::optional<bool> barra_escura;
+    std::optional<std::int64_t> contagem;
+    bool minimizada = false;
+    bool fechada = false;
+
+private:
+    AplicacaoTeste& m_app;
+    WebViewTeste m_webview;
+    bool m_visivel;
+    bool m_foco = false;
+    std::string m_titulo;
+};
+
+struct Notificacao {
+    std::string titulo;
+    std::string corpo;
+    std::optional<std::string> som;
+};
+
+class AplicacaoTeste final : public Aplicacao {
+public:
+    explicit AplicacaoTeste(velkora::Contexto contexto = {});
+    ~AplicacaoTeste() override;
+
+    const velkora::Contexto& contexto() const override { return m_contexto; }
+    Janela* janela(std::string_view rotulo) override;
+    velkora::Resultado<Janela*> criar_janela(ConfigJanela config) override;
+    bool no_principal(std::function<void()> fn) override;
+    Tarefas& tarefas() override { return *m_tarefas; }
+    velkora::Resultado<std::string> pasta_config() override;
+    velkora::Resultado<std::string> pasta_dados() override;
+    std::optional<std::string> pasta_downloads() override { return downloads; }
+    void sair(int codigo) override;
+    void reiniciar() override { reinicios++; }
+    void notificar(const std::string& titulo, const std::string& corpo,
+                   const std::optional<std::string>& som) override;
+    bool abrir_padrao(const std::string& url) override;
+    bool revelar_arquivo(const std::string& caminho) override;
+    bool definir_inicio_automatico(bool ligado) override {
+        inicio_auto = ligado;
+        return true;
+    }
+    bool inicio_automatico() override { return inicio_auto; }
+    void emitir_evento(const std::string& nome, const nlohmann::json& carga) override;
+
+    // Runs the hand-overs queued so far (and those they queue), on the calling thread.
+    std::size_t processar();
+    JanelaTeste* janela_teste(std::string_view rotulo);
+
+    std::optional<std::string> config;
+    std::optional<std::string> dados;
+    std::optional<std::string> downloads;
+    std::optional<int> saida;
+    int reinicios = 0;
+    bool inicio_auto = false;
+    bool revelar_funciona = true;
+    std::vector<Notificacao> notificacoes;
+    std::vector<std::string> abertos;
+    std::vector<std::string> revelados;
+
+private:
+    velkora::Contexto m_contexto;
+    std::vector<std::unique_ptr<JanelaTeste>> m_janelas;
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_fila;
+    std::unique_ptr<Tarefas> m_tarefas;
+};
+
+}  // namespace plataforma::teste

@@ -1,0 +1,61 @@
+#include "bandeja/eventos.hpp"
+
+#include <fmt/format.h>
+
+#include "avisos/notificar.hpp"
+#include "comandos/estado.hpp"
+#include "comandos/perfil.hpp"
+#include "sabor/sabor.hpp"
+
+namespace velkora {
+
+void mostrar_janela_principal(plataforma::Aplicacao& app) {
+    if (auto* janela = app.janela("main")) {
+        janela->desminimizar();
+        janela->mostrar();
+        janela->focar();
+    }
+    app.estado<Estado>().acordar_avisos.sinalizar();
+}
+
+void ao_segunda_instancia(plataforma::Aplicacao& app, const std::vector<std::string>&, const std::string&) {
+    mostrar_janela_principal(app);
+}
+
+void ao_evento_janela(plataforma::Janela& janela, const plataforma::EventoJanela& evento) {
+    if (janela.rotulo() != "main") return;
+    auto& app = janela.aplicacao();
+    auto& estado = app.estado<Estado>();
+    using Tipo = plataforma::EventoJanela::Tipo;
+    if (evento.tipo == Tipo::PedidoFechar) {
+        bool segundo_plano;
+        {
+            std::lock_guard trava(estado.perfil.trava);
+            segundo_plano = estado.perfil.valor.prefs.segundo_plano;
+        }
+        if (!segundo_plano) {
+            app.sair(0);
+            return;
+        }
+        if (evento.impedir_fechar) *evento.impedir_fechar = true;
+        janela.ocultar();
+        bool ja_avisou;
+        {
+            std::lock_guard trava(estado.perfil.trava);
+            ja_avisou = estado.perfil.valor.avisou_bandeja;
+            estado.perfil.valor.avisou_bandeja = true;
+        }
+        if (ja_avisou) return;
+        salvar_perfil(estado);
+        const auto nome = dados_sabor(estado.sabor).nome;
+        notificar(app, fmt::format("{0} continua aberto", nome),
+                  fmt::format("Os avisos seguem chegando. Para abrir de novo, clique {0}.",
+                              "no Dock e na barra de menus"));
+    } else if (evento.tipo == Tipo::Foco && evento.focada) {
+        estado.acordar_avisos.sinalizar();
+    }
+}
+
+void ao_evento_menu(plataforma::Aplicacao&, const std::string&) {}
+
+}  // namespace velkora

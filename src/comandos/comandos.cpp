@@ -1,0 +1,7 @@
+#include "comandos/comandos.hpp"
+
+namespace velkora {
+
+bool ao_comando(plataforma::Invocacao) { return false; }
+
+}  // namespace velkora

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "comandos/perfil.hpp"
+#include "platform/http.hpp"
+#include "platform/tarefas.hpp"
+
+namespace velkora {
+
+// A downloaded, verified update waiting to be installed.
+struct AtualizacaoBaixada {
+    nlohmann::json lancamento;  // the updater's release record
+    std::string versao;
+    std::optional<std::string> notas;
+    std::vector<std::uint8_t> pacote;
+};
+
+struct GuardaSessao {
+    std::chrono::steady_clock::time_point desde;
+    std::uint8_t contagem = 0;
+};
+
+// Lock and value side by side; the lock is held only to copy, assign or swap.
+template <class T>
+struct Travado {
+    std::mutex trava;
+    T valor{};
+};
+
+// The one record of shared application state, registered once by the setup step.
+struct Estado {
+    std::string caminho_perfil;
+    std::string caminho_sessao;
+    std::shared_ptr<plataforma::ClienteHttp> cliente;
+    Travado<Perfil> perfil;
+    Travado<std::optional<std::string>> token;
+    Travado<std::optional<AtualizacaoBaixada>> atualizacao_pendente;
+    Travado<std::optional<GuardaSessao>> guarda_sessao;
+    plataforma::Despertador acordar_avisos;
+    std::uint8_t sabor = 0;
+    std::atomic<bool> verificando{false};
+    std::atomic<bool> pagina_do_servico{false};
+    // Serialises the file work of concurrent saves (perfil.tmp, sessao.tmp are shared names).
+    std::mutex escrita_perfil;
+    std::mutex escrita_sessao;
+};
+
+}  // namespace velkora

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace velkora {
+
+struct Estado;
+
+struct Usuario {
+    std::uint64_t id = 0;
+    std::string nome;
+    std::string email;
+    std::string foto;
+    friend bool operator==(const Usuario&, const Usuario&) = default;
+};
+
+struct Prefs {
+    bool segundo_plano = true;
+    bool notificacoes = true;
+    bool som = true;
+    friend bool operator==(const Prefs&, const Prefs&) = default;
+};
+
+struct Perfil {
+    std::optional<Usuario> usuario;
+    Prefs prefs;
+    std::optional<double> zoom;
+    bool avisou_bandeja = false;
+    std::string ultimo_email;
+    friend bool operator==(const Perfil&, const Perfil&) = default;
+};
+
+// Reads perfil.json; any problem gives the default profile.
+Perfil ler_perfil(const std::string& caminho);
+// The strict reader over bytes; none on any failure.
+std::optional<Perfil> perfil_de_texto(std::string_view bytes);
+// The exact file layout, without a final line break.
+std::string perfil_para_texto(const Perfil& perfil);
+// Writes through perfil.tmp; failures are ignored.
+void gravar_perfil(const std::string& caminho, const Perfil& perfil);
+// Copies the profile under its lock, then writes it.
+void salvar_perfil(Estado& estado);
+
+nlohmann::json usuario_para_json(const Usuario& usuario);
+// Reads the member usuario of a service answer; any failure gives the empty Usuario.
+Usuario usuario_de_json(const nlohmann::json& corpo);
+// The Prefs rules for a JSON value (object or array form); none when they fail.
+std::optional<Prefs> prefs_de_json(const nlohmann::json& valor);
+
+}  // namespace velkora

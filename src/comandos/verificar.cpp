@@ -1,0 +1,7 @@
+#include "comandos/verificar.hpp"
+
+namespace velkora {
+
+void verificar_sessao(plataforma::Aplicacao&) {}
+
+}  // namespace velkora

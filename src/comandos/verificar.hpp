@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/aplicacao.hpp"
+
+namespace velkora {
+
+// Starts the session check unless one runs; returns at once.
+void verificar_sessao(plataforma::Aplicacao& app);
+
+}  // namespace velkora

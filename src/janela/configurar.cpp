@@ -1,0 +1,70 @@
+#include "janela/configurar.hpp"
+
+#include <filesystem>
+
+#include "api/api.hpp"
+#include "comandos/estado.hpp"
+#include "comandos/perfil.hpp"
+#include "comandos/sessao.hpp"
+#include "janela/inicio.hpp"
+#include "janela/paginas.hpp"
+#include "janela/script_inicial.hpp"
+#include "sabor/sabor.hpp"
+
+namespace velkora {
+
+Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto) {
+    const auto& ctx = app.contexto();
+    const Sabor sabor = sabor_do_identificador(ctx.identificador);
+    const std::string versao = ctx.pacote.versao.texto();
+    const std::string user_agent = montar_user_agent(sabor, versao);
+
+    auto pasta_config = app.pasta_config();
+    if (!pasta_config) return erro(pasta_config.erro());
+    auto pasta_dados = app.pasta_dados();
+    if (!pasta_dados) return erro(pasta_dados.erro());
+
+    auto estado = std::make_shared<Estado>();
+    estado->caminho_perfil = (std::filesystem::path(*pasta_config) / "perfil.json").string();
+    estado->perfil.valor = ler_perfil(estado->caminho_perfil);
+    estado->caminho_sessao = (std::filesystem::path(*pasta_dados) / "sessao").string();
+    estado->token.valor = ler_sessao(estado->caminho_sessao);
+    estado->cliente = criar_cliente(user_agent);
+    estado->sabor = static_cast<std::uint8_t>(sabor);
+    app.registrar(estado);
+
+    if (auto r = criar_janela_principal(app, oculto); !r) return r;
+
+    // The application menu, the tray and the background tasks join here as they land.
+    return {};
+}
+
+Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto) {
+    auto& estado = app.estado<Estado>();
+    const Sabor sabor = static_cast<Sabor>(estado.sabor);
+    const std::string versao = app.contexto().pacote.versao.texto();
+
+    plataforma::ConfigJanela c;
+    c.rotulo = "main";
+    c.url = url_local("index.html").texto();
+    c.titulo = std::string(dados(sabor).nome);
+    c.largura = 1440;
+    c.altura = 900;
+    c.minimo = std::pair{960, 600};
+    c.centralizada = true;
+    c.visivel = !oculto;
+    c.user_agent = montar_user_agent(sabor, versao);
+    c.scripts_topo = {script_inicial(sabor, versao)};
+    c.ao_carregar = ao_carregar_pagina;
+    c.ao_mudar_titulo = ao_mudar_titulo;
+    c.ao_pedir_midia = ao_pedir_midia;
+    auto janela = app.criar_janela(std::move(c));
+    if (!janela) return erro(janela.erro());
+
+    // The stored zoom goes in as it is: clamping and rounding belong to the menu items.
+    std::lock_guard trava(estado.perfil.trava);
+    if (estado.perfil.valor.zoom) (*janela)->webview().definir_zoom(*estado.perfil.valor.zoom);
+    return {};
+}
+
+}  // namespace velkora

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "lib/resultado.hpp"
+#include "platform/aplicacao.hpp"
+
+namespace velkora {
+
+// The setup step, run once on the main thread while the shell is built.
+Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto);
+Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto);
+
+}  // namespace velkora

@@ -1,0 +1,46 @@
+#include "janela/guarda.hpp"
+
+#include "comandos/verificar.hpp"
+#include "janela/paginas.hpp"
+#include "sabor/sabor.hpp"
+
+namespace velkora {
+
+bool caminho_bloqueado(std::string_view caminho) {
+    return caminho.empty() || caminho == "/" || caminho == "/index.php" || caminho.starts_with("/login") ||
+           caminho.starts_with("/cadastro");
+}
+
+Decisao decidir_navegacao(const plataforma::Url& url) {
+    const auto& esquema = url.esquema();
+    if (esquema == "blob" || esquema == kEsquemaLocal || esquema == "about") return Decisao::Sim;
+    if (esquema == "mailto") return Decisao::Correio;
+    if (esquema != "http" && esquema != "https") return Decisao::Nao;
+    if (!eh_do_servico(url)) return Decisao::Sim;
+    return caminho_bloqueado(url.caminho()) ? Decisao::Bloqueado : Decisao::Sim;
+}
+
+bool ao_navegar(plataforma::WebView& webview, const std::string& texto) {
+    auto url = plataforma::Url::analisar(texto);
+    if (!url) return texto.starts_with("about:");
+    auto& app = webview.aplicacao();
+    switch (decidir_navegacao(*url)) {
+        case Decisao::Sim:
+            return true;
+        case Decisao::Nao:
+            return false;
+        case Decisao::Correio:
+            abrir_fora(app, *url);
+            return false;
+        case Decisao::Bloqueado:
+            if (webview.rotulo() == "main") {
+                verificar_sessao(app);
+            } else if (auto* janela = app.janela(webview.rotulo())) {
+                janela->fechar();
+            }
+            return false;
+    }
+    return false;
+}
+
+}  // namespace velkora

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/aplicacao.hpp"
+#include "platform/url.hpp"
+
+namespace velkora {
+
+// The local scheme that serves the embedded pages.
+inline constexpr std::string_view kEsquemaLocal = "velkora";
+
+// Whether a service path is one of the pages kept out of the client (home,
+// sign-in, sign-up).
+bool caminho_bloqueado(std::string_view caminho);
+
+enum class Decisao { Sim, Nao, Correio, Bloqueado };
+// The pure part of the guard: what a URL gets, before side effects.
+Decisao decidir_navegacao(const plataforma::Url& url);
+
+bool ao_navegar(plataforma::WebView& webview, const std::string& url);
+
+}  // namespace velkora

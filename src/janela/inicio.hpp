@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "platform/aplicacao.hpp"
+#include "platform/url.hpp"
+#include "sabor/sabor.hpp"
+
+namespace velkora {
+
+// Local page addresses, resolved against the local scheme's root.
+plataforma::Url url_local(std::string_view relativo);
+plataforma::Url endereco_entrada(std::string_view motivo);
+// BASE with the flavour's start path, its leading "/" removed.
+plataforma::Url endereco_inicio(Sabor sabor);
+
+// 3650 whole days later, same time of day.
+std::chrono::system_clock::time_point expiracao_cookie(std::chrono::system_clock::time_point agora);
+plataforma::Cookie cookie_lembrar(const plataforma::Url& inicio, const std::string& token,
+                                  std::chrono::system_clock::time_point agora);
+
+void mostrar_entrada(plataforma::Aplicacao& app, std::string_view motivo);
+void navegar_principal(plataforma::Aplicacao& app, const std::string& endereco);
+void voltar_para_entrada(plataforma::Aplicacao& app, std::string_view motivo);
+void limpar_e_navegar(plataforma::Aplicacao& app, const std::string& endereco);
+void ir_para_inicio(plataforma::Aplicacao& app);
+void gravar_cookies_e_navegar(plataforma::Aplicacao& app, const plataforma::Url& inicio, const std::string& token);
+
+}  // namespace velkora

@@ -1,0 +1,44 @@
+#include "janela/paginas.hpp"
+
+#include <fmt/format.h>
+
+#include "comandos/estado.hpp"
+#include "lib/texto.hpp"
+
+namespace velkora {
+
+namespace {
+constexpr std::string_view kSafari =
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+    "Version/18.0 Safari/605.1.15";
+}
+
+std::string montar_user_agent(Sabor sabor, std::string_view versao) {
+    return fmt::format("{0} VelkoraApp/{1} ({2})", kSafari, versao, dados(sabor).id);
+}
+
+void abrir_fora(plataforma::Aplicacao& app, const plataforma::Url& url) {
+    const auto& e = url.esquema();
+    if (e == "http" || e == "https" || e == "mailto") app.abrir_padrao(url.texto());
+}
+
+void ao_carregar_pagina(plataforma::WebView& webview, plataforma::EventoCarga evento, const std::string& url) {
+    if (evento != plataforma::EventoCarga::Inicio) return;
+    auto& estado = webview.aplicacao().estado<Estado>();
+    estado.pagina_do_servico.exchange(eh_do_servico(url));
+}
+
+plataforma::RespostaMidia ao_pedir_midia(plataforma::WebView& webview, plataforma::TipoMidia tipo) {
+    const bool servico = webview.aplicacao().estado<Estado>().pagina_do_servico.load();
+    const bool captura = tipo == plataforma::TipoMidia::Microfone || tipo == plataforma::TipoMidia::Camera ||
+                         tipo == plataforma::TipoMidia::MicrofoneECamera;
+    return captura && servico ? plataforma::RespostaMidia::Permitir : plataforma::RespostaMidia::Padrao;
+}
+
+void ao_mudar_titulo(plataforma::WebView& webview, const std::string& titulo) {
+    auto aparado = aparar_espacos(titulo);
+    if (aparado.empty()) return;
+    webview.janela().definir_titulo(std::string(aparado));
+}
+
+}  // namespace velkora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velkora {
+
+// One grant of the resolved table: the windows it holds for and the pages it
+// matches, local pages (no pattern) or one remote URL pattern.
+struct Concessao {
+    std::vector<std::string> janelas;
+    std::vector<std::string> webviews;
+    std::optional<std::string> padrao_remoto;
+};
+
+using TabelaPermissoes = std::map<std::string, std::vector<Concessao>>;
+
+// Page kinds as the shell reports them for a call.
+struct Chamador {
+    std::string_view janela;
+    std::string_view webview;
+    std::string_view url_pagina;
+    bool pagina_local = false;
+};
+
+// The resolved table for a service origin such as "https://velkora.com.br/".
+TabelaPermissoes tabela_permissoes(std::string_view base);
+
+bool permitido(const TabelaPermissoes& tabela, std::string_view chave, const Chamador& chamador);
+
+// Command keys of the shell's own event family.
+inline constexpr std::string_view kChaveOuvir = "core:event|listen";
+inline constexpr std::string_view kChaveDeixarDeOuvir = "core:event|unlisten";
+inline constexpr std::string_view kChaveEmitir = "core:event|emit";
+inline constexpr std::string_view kChaveEmitirPara = "core:event|emit_to";
+
+}  // namespace velkora

@@ -1,0 +1,52 @@
+#include "lib/run.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "atualizar/eventos_app.hpp"
+#include "bandeja/eventos.hpp"
+#include "comandos/comandos.hpp"
+#include "janela/configurar.hpp"
+#include "janela/guarda.hpp"
+#include "lib/contexto.hpp"
+#include "platform/aplicacao.hpp"
+
+namespace velkora {
+
+bool varrer_oculto(const std::vector<std::string>& args) {
+    // Arguments are compared as bytes, so one that is not valid UTF-8 simply
+    // does not match and the scan goes on.
+    for (const auto& a : args) {
+        if (a == "--oculto") return true;
+    }
+    return false;
+}
+
+void run(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    const bool oculto = varrer_oculto(args);
+
+    auto shell = plataforma::novo_construtor(gerar_contexto(), args);
+    shell->instancia_unica(ao_segunda_instancia);
+    shell->guarda(ao_navegar);
+    shell->geometria({".window-state.json"});
+    shell->notificacoes();
+    shell->abridor();
+    shell->processo();
+    shell->atualizador();
+    shell->iniciar_com_sistema({{"--oculto"}});
+
+    shell->configurar([oculto](plataforma::Aplicacao& app) { return configurar(app, oculto); });
+    shell->ao_evento_menu(ao_evento_menu);
+    shell->ao_comando(ao_comando);
+    shell->ao_evento_janela(ao_evento_janela);
+
+    int codigo = shell->executar(ao_evento_app);
+    std::fflush(nullptr);
+    // The shell and its tasks are left for the process to reclaim: joining workers
+    // that may sit in a request would only delay the exit.
+    shell.release();
+    std::_Exit(codigo);
+}
+
+}  // namespace velkora

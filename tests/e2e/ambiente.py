@@ -1,0 +1,221 @@
+"""What the end-to-end tests run in: Xvfb, a private session bus, the fake service
+and the real program, each started here and stopped by its pid."""
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+RAIZ = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+IDENTIFICADOR = "br.com.velkora.teste.tandrel"
+CAMINHO_AUTOMACAO = "/br/com/velkora/Automacao"
+INTERFACE_AUTOMACAO = "br.com.velkora.Automacao"
+
+CONFIG_BUS = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def esperar_ate(predicado, limite=15.0, passo=0.05, o_que="a condição"):
+    fim = time.monotonic() + limite
+    ultimo = None
+    while time.monotonic() < fim:
+        ultimo = predicado()
+        if ultimo:
+            return ultimo
+        time.sleep(passo)
+    raise AssertionError(f"esperou {limite}s por {o_que}; último valor: {ultimo!r}")
+
+
+def parar(proc, sinal=signal.SIGTERM, limite=5.0):
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        proc.send_signal(sinal)
+        proc.wait(limite)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+class Tela:
+    """Xvfb and a private session bus with no service directories."""
+
+    def __init__(self):
+        self.pasta = tempfile.mkdtemp(prefix="velkora-e2e-")
+        leitor, escritor = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(escritor), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            pass_fds=(escritor,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(escritor)
+        with os.fdopen(leitor) as f:
+            self.display = ":" + f.readline().strip()
+        conf = os.path.join(self.pasta, "bus.conf")
+        with open(conf, "w") as f:
+            f.write(CONFIG_BUS)
+        self.bus = subprocess.Popen(["dbus-daemon", "--config-file=" + conf, "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, text=True)
+        self.endereco = self.bus.stdout.readline().strip()
+        self.env = dict(os.environ)
+        self.env.update(DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.endereco, NO_AT_BRIDGE="1",
+                        GTK_A11Y="none", WEBKIT_DISABLE_COMPOSITING_MODE="1")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.conexao = Gio.DBusConnection.new_for_address_sync(
+            self.endereco,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+
+    def fechar(self):
+        self.conexao.close_sync(None)
+        parar(self.bus)
+        parar(self.xvfb)
+
+
+class Servico:
+    """The fake service on the test build's loopback port, scripted through its stdin."""
+
+    def __init__(self, porta=18931, contas=None):
+        args = [sys.executable, os.path.join(RAIZ, "tests", "servico", "servico_falso.py"), "--porta", str(porta)]
+        for c in contas or []:
+            args += ["--conta", c]
+        self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        linha = self.proc.stdout.readline()
+        assert linha.startswith("PRONTO"), linha
+
+    def comando(self, **cmd):
+        self.proc.stdin.write(json.dumps(cmd) + "\n")
+        self.proc.stdin.flush()
+        return json.loads(self.proc.stdout.readline())
+
+    def pedidos(self):
+        r = self.comando(cmd="pedidos")
+        return r.get("pedidos", r) if isinstance(r, dict) else r
+
+    def fechar(self):
+        parar(self.proc)
+
+
+class Programa:
+    """The real client built for the loopback origin, with its own home folders."""
+
+    def __init__(self, tela, binario, casa=None):
+        self.tela = tela
+        self.binario = binario
+        self.casa = casa or tempfile.mkdtemp(prefix="velkora-casa-", dir=tela.pasta)
+        self.config = os.path.join(self.casa, ".config")
+        self.dados = os.path.join(self.casa, ".local", "share")
+        self.proc = None
+        self.saida = ""
+
+    @property
+    def pasta_config(self):
+        return os.path.join(self.config, IDENTIFICADOR)
+
+    @property
+    def pasta_dados(self):
+        return os.path.join(self.dados, IDENTIFICADOR)
+
+    def ambiente(self, **extra):
+        env = dict(self.tela.env)
+        env.update(HOME=self.casa, XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=self.dados,
+                   XDG_CACHE_HOME=os.path.join(self.casa, ".cache"))
+        env.update(extra)
+        return env
+
+    def iniciar(self, *args, esperar=True, **extra):
+        self.proc = subprocess.Popen([self.binario, *args], env=self.ambiente(**extra),
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if esperar:
+            esperar_ate(lambda: self._janelas_ou_none() or self.proc.poll() is not None, 20,
+                        o_que="a janela main")
+            assert self.proc.poll() is None, self.terminar()
+        return self
+
+    def rodar(self, *args, limite=20, **extra):
+        """Runs another launch to its end and returns (code, output, seconds)."""
+        inicio = time.monotonic()
+        r = subprocess.run([self.binario, *args], env=self.ambiente(**extra), capture_output=True, text=True,
+                           timeout=limite)
+        return r.returncode, r.stdout + r.stderr, time.monotonic() - inicio
+
+    def _chamar(self, metodo, params=None, limite=10000):
+        r = self.tela.conexao.call_sync(IDENTIFICADOR, CAMINHO_AUTOMACAO, INTERFACE_AUTOMACAO, metodo, params,
+                                        None, Gio.DBusCallFlags.NO_AUTO_START, limite, None)
+        return r.unpack() if r is not None else None
+
+    def _janelas_ou_none(self):
+        try:
+            return json.loads(self._chamar("Janelas", None, 2000)[0])
+        except GLib.Error:
+            return None
+
+    def janelas(self):
+        return json.loads(self._chamar("Janelas")[0])
+
+    def janela(self, rotulo="main"):
+        return next((j for j in self.janelas() if j["rotulo"] == rotulo), None)
+
+    def avaliar(self, corpo, rotulo="main"):
+        """Runs the body of an async function in the page and returns its JSON result."""
+        return json.loads(self._chamar("Avaliar", GLib.Variant("(ss)", (rotulo, corpo)), 20000)[0])
+
+    def esperar_js(self, expressao, limite=15.0, rotulo="main"):
+        def tentar():
+            try:
+                return self.avaliar("return " + expressao, rotulo)
+            except GLib.Error:
+                return None
+        return esperar_ate(tentar, limite, o_que=expressao)
+
+    def emitir(self, nome, carga):
+        self._chamar("Emitir", GLib.Variant("(ss)", (nome, json.dumps(carga))))
+
+    def fechar_janela(self, rotulo="main"):
+        self._chamar("Fechar", GLib.Variant("(s)", (rotulo,)))
+
+    def focar(self, foco=True, rotulo="main"):
+        self._chamar("Focar", GLib.Variant("(sb)", (rotulo, foco)))
+
+    def esperar_fim(self, limite=10):
+        self.proc.wait(limite)
+        self.saida = self.proc.stdout.read()
+        return self.proc.returncode
+
+    def terminar(self):
+        if self.proc is not None and self.proc.poll() is None:
+            parar(self.proc)
+        if self.proc is not None and self.proc.stdout:
+            try:
+                self.saida = self.proc.stdout.read()
+            except ValueError:
+                pass
+        return self.saida
+
+    def escrever_perfil(self, texto):
+        os.makedirs(self.pasta_config, exist_ok=True)
+        with open(os.path.join(self.pasta_config, "perfil.json"), "w", encoding="utf-8") as f:
+            f.write(texto)
+
+    def escrever_sessao(self, token):
+        os.makedirs(self.pasta_dados, exist_ok=True)
+        caminho = os.path.join(self.pasta_dados, "sessao")
+        with open(caminho, "w") as f:
+            f.write(token)
+        os.chmod(caminho, 0o600)

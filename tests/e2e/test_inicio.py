@@ -1,0 +1,65 @@
+"""Start-up as a person meets it: hidden starts, second launches, saved geometry."""
+import json
+import os
+import subprocess
+
+from ambiente import Programa, esperar_ate
+
+PERFIL_SEM_SEGUNDO_PLANO = json.dumps({"prefs": {"segundo_plano": False}})
+
+
+def test_oculto_cria_main_invisivel(programa):
+    programa.iniciar("--outro", "--oculto", "x")
+    main = programa.janela()
+    assert main is not None and main["visivel"] is False
+    assert main["titulo"] == "Velkora Tandrel"
+    assert main["url"].startswith("velkora://localhost/index.html")
+
+
+def test_flag_em_outra_forma_mostra_a_janela(programa):
+    programa.iniciar("--OCULTO", "--oculto=1", "-oculto", "oculto")
+    assert programa.janela()["visivel"] is True
+
+
+def test_segunda_instancia_so_traz_a_janela(programa):
+    programa.iniciar("--oculto")
+    for args in ((), ("--oculto",)):
+        codigo, saida, segundos = programa.rodar(*args)
+        assert codigo == 0, saida
+        assert segundos < 10
+    assert programa.proc.poll() is None
+    janelas = programa.janelas()
+    assert [j["rotulo"] for j in janelas] == ["main"]
+    assert janelas[0]["visivel"] is True
+
+
+def test_geometria_volta_sem_mudar_visibilidade(tela, binario):
+    p = Programa(tela, binario)
+    p.escrever_perfil(PERFIL_SEM_SEGUNDO_PLANO)
+    p.iniciar()
+    inicial = p.janela()
+    xid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(p.proc.pid)],
+                         env=p.ambiente(), capture_output=True, text=True, timeout=10).stdout.split()[0]
+    subprocess.run(["xdotool", "windowsize", xid, "1100", "700", "windowmove", xid, "37", "52"], env=p.ambiente(),
+                   check=True, timeout=10)
+
+    def geometria(j):
+        return (j["largura"], j["altura"], j["x"], j["y"])
+    movida = esperar_ate(lambda: (lambda g: g if g[0] != inicial["largura"] and g[2] != inicial["x"] else None)(
+        geometria(p.janela())), o_que="a nova geometria")
+    p.fechar_janela()
+    assert p.esperar_fim() == 0
+    with open(os.path.join(p.pasta_config, ".window-state.json")) as f:
+        assert json.load(f)["main"]["largura"] == movida[0]
+
+    p.iniciar("--oculto")
+    main = p.janela()
+    assert geometria(main) == movida
+    assert main["visivel"] is False
+    p.terminar()
+
+
+def test_pasta_indeterminada_encerra_com_mensagem(programa):
+    codigo, saida, _ = programa.rodar(XDG_CONFIG_HOME="relativa/config")
+    assert codigo != 0
+    assert saida.startswith("erro ao iniciar o app da Velkora: ")

@@ -1,0 +1,357 @@
+#!/usr/bin/env python3
+"""A fake Velkora service on loopback, driven by JSON lines on stdin.
+
+Usage: servico_falso.py --porta N [--conta email:senha ...]
+
+Prints "PRONTO <port>" once listening. Each stdin line is one JSON command and
+gets one JSON answer line on stdout:
+  {"cmd":"roteiro","acao":KEY,"respostas":[{status, corpo, atraso, silencio, cabecalhos}, ...]}
+      KEY is the acao of ajax/app.php or a path ("/browse/"); queued answers are
+      used once each, in order, before the default behaviour.
+  {"cmd":"pedidos"}    -> {"ok":true,"pedidos":[...]} every request received so far
+  {"cmd":"limpar"}     clears the request log and the queued answers
+  {"cmd":"pacote","caminho":"/x.tar.gz","arquivo":"/abs/file"}  serves a file
+  {"cmd":"sessao","token":T,"email":E}  makes T a known token of account E
+The process ends when stdin closes.
+"""
+
+import argparse
+import collections
+import html
+import json
+import secrets
+import struct
+import sys
+import threading
+import time
+import zlib
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qsl, urlsplit
+
+CABECALHO_TOKEN = "x-velkora-app-token"
+SESSAO_ENCERRADA = "Sessão encerrada."
+
+
+def png_minimo():
+    """A valid 1x1 transparent PNG."""
+
+    def bloco(tipo, dados):
+        return (struct.pack(">I", len(dados)) + tipo + dados
+                + struct.pack(">I", zlib.crc32(tipo + dados) & 0xFFFFFFFF))
+
+    cabecalho = struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + bloco(b"IHDR", cabecalho)
+            + bloco(b"IDAT", zlib.compress(b"\x00\x00\x00\x00\x00")) + bloco(b"IEND", b""))
+
+
+PNG = png_minimo()
+
+
+class Estado:
+    def __init__(self, contas):
+        self.trava = threading.Lock()
+        self.pedidos = []
+        self.roteiros = collections.defaultdict(collections.deque)
+        self.pacotes = {}
+        self.contas = contas  # email -> (senha, usuario)
+        self.tokens = {}  # token -> usuario
+        self.encerrar = threading.Event()
+
+    def proximo_roteiro(self, chaves):
+        with self.trava:
+            for chave in chaves:
+                fila = self.roteiros.get(chave)
+                if fila:
+                    return fila.popleft()
+        return None
+
+    def usuario_do_token(self, token):
+        with self.trava:
+            return self.tokens.get(token) if token else None
+
+
+def novo_token():
+    return "%d_%d_%s" % (int(time.time()), secrets.randbelow(10 ** 6) + 1, secrets.token_hex(16))
+
+
+def analisar_cookies(texto):
+    cookies = {}
+    for parte in texto.split(";"):
+        nome, igual, valor = parte.strip().partition("=")
+        if nome and igual:
+            cookies[nome] = valor
+    return cookies
+
+
+def pagina(titulo, corpo):
+    t = html.escape(titulo)
+    return ("<!doctype html><html><head><meta charset=\"utf-8\"><title>%s</title></head>"
+            "<body><h1>%s</h1>%s</body></html>" % (t, t, corpo))
+
+
+class Manipulador(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    disable_nagle_algorithm = True  # headers and body go out in separate writes
+
+    def version_string(self):
+        return "ServicoFalso/1"
+
+    def log_message(self, formato, *args):  # keep stdout for the control channel
+        pass
+
+    # --- request reading ---------------------------------------------------
+
+    def _ler(self):
+        partes = urlsplit(self.path)
+        self.caminho = partes.path or "/"
+        self.consulta = partes.query
+        self.pares = parse_qsl(partes.query, keep_blank_values=True)
+        tamanho = int(self.headers.get("Content-Length") or 0)
+        bruto = self.rfile.read(tamanho) if tamanho > 0 else b""
+        self.corpo = bruto.decode("utf-8", errors="replace")
+        tipo = (self.headers.get("Content-Type") or "").split(";")[0].strip().lower()
+        self.form = (parse_qsl(self.corpo, keep_blank_values=True)
+                     if tipo == "application/x-www-form-urlencoded" else [])
+        self.cookies = analisar_cookies(self.headers.get("Cookie") or "")
+        self.token = ""
+        for nome, valor in self.headers.items():
+            if nome.lower() == CABECALHO_TOKEN:
+                self.token = valor
+        self.acao = None
+        if self.caminho == "/ajax/app.php":
+            self.acao = dict(self.pares).get("acao") or dict(self.form).get("acao") or ""
+        registro = {
+            "metodo": self.command,
+            "caminho": self.caminho,
+            "consulta": self.consulta,
+            "consulta_pares": [list(p) for p in self.pares],
+            "cabecalhos": [[n, v] for n, v in self.headers.items()],
+            "form": [list(p) for p in self.form],
+            "cookies": self.cookies,
+            "corpo": self.corpo,
+            "acao": self.acao,
+            "porta_cliente": self.client_address[1],
+        }
+        estado = self.server.estado
+        with estado.trava:
+            estado.pedidos.append(registro)
+
+    # --- answering ---------------------------------------------------------
+
+    def _responder(self, status, corpo=b"", tipo=None, cabecalhos=()):
+        if isinstance(corpo, str):
+            corpo = corpo.encode("utf-8")
+        self.send_response(status)
+        nomes = {n.lower() for n, _ in cabecalhos}
+        if tipo and "content-type" not in nomes:
+            self.send_header("Content-Type", tipo)
+        for nome, valor in cabecalhos:
+            self.send_header(nome, valor)
+        sem_corpo = status in (204, 304) or 100 <= status < 200
+        if not sem_corpo and "content-length" not in nomes:
+            self.send_header("Content-Length", str(len(corpo)))
+        self.end_headers()
+        if self.command != "HEAD" and not sem_corpo:
+            self.wfile.write(corpo)
+
+    def _json(self, status, valor):
+        self._responder(status, json.dumps(valor, ensure_ascii=False), "application/json; charset=utf-8")
+
+    def _roteirizada(self, r):
+        if r.get("silencio"):
+            # Holds the connection open without a byte until the process ends.
+            self.server.estado.encerrar.wait()
+            self.close_connection = True
+            return
+        atraso = float(r.get("atraso") or 0)
+        if atraso > 0:
+            time.sleep(atraso)
+        corpo = r.get("corpo")
+        cabecalhos = list((r.get("cabecalhos") or {}).items())
+        if corpo is None:
+            dados, tipo = b"", None
+        elif isinstance(corpo, str):
+            dados, tipo = corpo, "text/plain; charset=utf-8"
+        else:
+            dados, tipo = json.dumps(corpo, ensure_ascii=False), "application/json; charset=utf-8"
+        self._responder(int(r.get("status", 200)), dados, tipo, cabecalhos)
+
+    def _tratar(self):
+        self._ler()
+        estado = self.server.estado
+        chaves = [self.acao, self.caminho] if self.acao is not None else [self.caminho]
+        roteiro = estado.proximo_roteiro(chaves)
+        if roteiro is not None:
+            self._roteirizada(roteiro)
+            return
+        with estado.trava:
+            pacote = estado.pacotes.get(self.caminho)
+        if pacote is not None:
+            try:
+                with open(pacote, "rb") as f:
+                    dados = f.read()
+            except OSError:
+                self._responder(404, "", "text/plain")
+                return
+            self._responder(200, dados, "application/octet-stream")
+            return
+        if self.acao is not None:
+            self._api()
+        elif self.caminho == "/sitev2/img/favicon-32.png":
+            self._responder(200, PNG, "image/png")
+        elif self.caminho == "/favicon.ico":
+            self._responder(404, "", "text/plain")
+        elif self.caminho == "/" or self.caminho.startswith(("/login", "/cadastro")):
+            self._responder(200, pagina("Velkora " + self.caminho, "<p>Página pública.</p>"),
+                            "text/html; charset=utf-8")
+        else:
+            self._pagina_do_servico()
+
+    def _api(self):
+        estado = self.server.estado
+        acao = self.acao
+        if acao == "entrar":
+            form = dict(self.form)
+            email, senha = form.get("email", ""), form.get("senha", "")
+            conta = estado.contas.get(email)
+            if conta is None or conta[0] != senha:
+                self._json(200, {"ok": False, "erro": "E-mail ou senha incorretos."})
+                return
+            token = novo_token()
+            with estado.trava:
+                estado.tokens[token] = conta[1]
+            self._json(200, {"ok": True, "token": token, "usuario": conta[1]})
+        elif acao == "sair":
+            with estado.trava:
+                estado.tokens.pop(self.token, None)
+            self._json(200, {"ok": True})
+        elif acao == "eu":
+            usuario = estado.usuario_do_token(self.token)
+            if usuario is None:
+                self._json(401, {"ok": False, "erro": SESSAO_ENCERRADA})
+            else:
+                self._json(200, {"ok": True, "usuario": usuario})
+        elif acao == "avisos":
+            if estado.usuario_do_token(self.token) is None:
+                self._json(401, {"ok": False, "erro": SESSAO_ENCERRADA})
+                return
+            cursor = dict(self.pares).get("chat") or "0"
+            self._json(200, {
+                "ok": True,
+                "agora": time.strftime("%Y-%m-%d %H:%M:%S"),
+                "ntf": {"total": 0, "novos": []},
+                "chat": {"naoLidas": 0, "cursor": int(cursor) if cursor.isdigit() else 0, "novas": []},
+                "chamadas": [],
+                "pref": {"previa": 1, "telaNtf": 1, "somNtf": 1, "telaChat": 1, "somChat": 1},
+            })
+        elif acao == "atualizacao":
+            self._responder(204)
+        else:
+            self._json(200, {"ok": False, "erro": "Ação desconhecida."})
+
+    def _pagina_do_servico(self):
+        usuario = self.server.estado.usuario_do_token(self.cookies.get("remember_token", ""))
+        if usuario is None:
+            self._responder(302, "", "text/html; charset=utf-8", [("Location", "/login")])
+            return
+        corpo = "<p id=\"logado\">Logado como %s</p>" % html.escape(usuario.get("nome", ""))
+        self._responder(200, pagina(self.caminho, corpo), "text/html; charset=utf-8")
+
+    def do_GET(self):
+        self._tratar()
+
+    def do_HEAD(self):
+        self._tratar()
+
+    def do_POST(self):
+        self._tratar()
+
+
+class Servidor(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def comando(estado, pedido):
+    cmd = pedido.get("cmd")
+    if cmd == "roteiro":
+        chave = pedido.get("acao")
+        respostas = pedido.get("respostas")
+        if not isinstance(chave, str) or not isinstance(respostas, list):
+            return {"ok": False, "erro": "roteiro precisa de acao e respostas"}
+        with estado.trava:
+            estado.roteiros[chave].extend(respostas)
+        return {"ok": True}
+    if cmd == "pedidos":
+        with estado.trava:
+            return {"ok": True, "pedidos": list(estado.pedidos)}
+    if cmd == "limpar":
+        with estado.trava:
+            estado.pedidos.clear()
+            estado.roteiros.clear()
+        return {"ok": True}
+    if cmd == "pacote":
+        caminho, arquivo = pedido.get("caminho"), pedido.get("arquivo")
+        if not isinstance(caminho, str) or not isinstance(arquivo, str):
+            return {"ok": False, "erro": "pacote precisa de caminho e arquivo"}
+        with estado.trava:
+            estado.pacotes[caminho] = arquivo
+        return {"ok": True}
+    if cmd == "sessao":
+        token, email = pedido.get("token"), pedido.get("email")
+        conta = estado.contas.get(email)
+        if not isinstance(token, str) or conta is None:
+            return {"ok": False, "erro": "sessao precisa de token e de uma conta conhecida"}
+        with estado.trava:
+            estado.tokens[token] = conta[1]
+        return {"ok": True}
+    return {"ok": False, "erro": "comando desconhecido"}
+
+
+def contas_de(textos):
+    contas = {}
+    for i, texto in enumerate(textos):
+        email, _, senha = texto.partition(":")
+        nome = "Ana Demo" if i == 0 else email.split("@")[0]
+        contas[email] = (senha, {"id": 42 + i, "nome": nome, "email": email, "foto": ""})
+    return contas
+
+
+def main():
+    argumentos = argparse.ArgumentParser()
+    argumentos.add_argument("--porta", type=int, required=True)
+    argumentos.add_argument("--conta", action="append", default=[])
+    opcoes = argumentos.parse_args()
+    sys.stdin.reconfigure(encoding="utf-8", errors="replace")
+    sys.stdout.reconfigure(encoding="utf-8")
+
+    estado = Estado(contas_de(opcoes.conta or ["demo@velkora.com.br:velkora123"]))
+    try:
+        servidor = Servidor(("127.0.0.1", opcoes.porta), Manipulador)
+    except OSError as e:
+        print("servico_falso: porta %d: %s" % (opcoes.porta, e), file=sys.stderr, flush=True)
+        return 1
+    servidor.estado = estado
+    threading.Thread(target=servidor.serve_forever, daemon=True).start()
+    print("PRONTO %d" % servidor.server_address[1], flush=True)
+
+    for linha in sys.stdin:
+        linha = linha.strip()
+        if not linha:
+            continue
+        try:
+            pedido = json.loads(linha)
+            resposta = comando(estado, pedido) if isinstance(pedido, dict) else {"ok": False, "erro": "objeto"}
+        except ValueError as e:
+            resposta = {"ok": False, "erro": "JSON: %s" % e}
+        sys.stdout.write(json.dumps(resposta, ensure_ascii=False) + "\n")
+        sys.stdout.flush()
+
+    estado.encerrar.set()
+    servidor.shutdown()
+    servidor.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

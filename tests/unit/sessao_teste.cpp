@@ -1,0 +1,232 @@
+#include "comandos/sessao.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "comandos/estado.hpp"
+#include "comandos/perfil.hpp"
+#include "lib/texto.hpp"
+
+namespace velkora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PastaTemporaria {
+public:
+    PastaTemporaria() {
+        std::string modelo = (fs::temp_directory_path() / "velkora-sessao-XXXXXX").string();
+        if (::mkdtemp(modelo.data()) == nullptr) std::abort();
+        m_caminho = modelo;
+    }
+    ~PastaTemporaria() {
+        std::error_code ec;
+        fs::remove_all(m_caminho, ec);
+    }
+    PastaTemporaria(const PastaTemporaria&) = delete;
+    PastaTemporaria& operator=(const PastaTemporaria&) = delete;
+
+    fs::path operator/(const std::string& nome) const { return m_caminho / nome; }
+
+private:
+    fs::path m_caminho;
+};
+
+std::string ler_bytes(const fs::path& caminho) {
+    std::ifstream f(caminho, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+void escrever_bytes(const fs::path& caminho, const std::string& conteudo) {
+    std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
+    f << conteudo;
+}
+
+const std::string k_hex = "0123456789abcdef0123456789abcdef";
+const std::string k_token = "1234567_42_" + k_hex;
+
+TEST(Token, formato_valido) {
+    const struct {
+        std::string texto;
+        bool valido;
+    } casos[] = {
+        {k_token, true},
+        {"1_1_" + k_hex, true},
+        {std::string(20, '9') + "_" + std::string(12, '9') + "_" + k_hex, true},
+        {std::string(21, '9') + "_1_" + k_hex, false},
+        {"1_" + std::string(13, '9') + "_" + k_hex, false},
+        {"1_1_" + k_hex.substr(1), false},
+        {"1_1_" + k_hex + "a", false},
+        {"1_1_0123456789ABCDEF0123456789abcdef", false},
+        {"1_1_0123456789abcdeg0123456789abcdef", false},
+        {k_token + "_1", false},
+        {"1__1_" + k_hex, false},
+        {"1__" + k_hex, false},
+        {"_1_" + k_hex, false},
+        {"1_1_", false},
+        {"1_1" + k_hex, false},
+        {" " + k_token, false},
+        {k_token + "\n", false},
+        {"1 _1_" + k_hex, false},
+        {"a_1_" + k_hex, false},
+        {"\xD9\xA1_1_" + k_hex, false},  // ARABIC-INDIC DIGIT ONE is not an ASCII digit
+        {"", false},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_EQ(token_valido(caso.texto), caso.valido) << caso.texto;
+    }
+}
+
+TEST(SessaoTexto, aparar_espacos_unicode) {
+    const struct {
+        std::string entrada;
+        std::string saida;
+    } casos[] = {
+        {"", ""},
+        {" \t\n\v\f\r", ""},
+        {"  a b  ", "a b"},
+        {"\xC2\xA0" "a\xE3\x80\x80", "a"},
+        {"\xC2\x85\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x8A" "a\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\x9F", "a"},
+        {"\xE2\x80\x8B" "a", "\xE2\x80\x8B" "a"},  // ZERO WIDTH SPACE is not white space
+        {"a\xC2\xA0", "a"},
+        {"\xC3\xA9", "\xC3\xA9"},
+    };
+    for (const auto& caso : casos) {
+        EXPECT_EQ(aparar_espacos(caso.entrada), caso.saida) << caso.entrada;
+    }
+}
+
+TEST(SessaoTexto, utf8_valido_recusa_formas_erradas) {
+    EXPECT_TRUE(utf8_valido(""));
+    EXPECT_TRUE(utf8_valido("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"));
+    for (const char* ruim : {"\xFF", "\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                             "\xC3", "\xE4\xB8", "\xC3\x28"}) {
+        EXPECT_FALSE(utf8_valido(ruim)) << ruim;
+    }
+}
+
+class SessaoArquivo : public ::testing::Test {
+protected:
+    PastaTemporaria pasta;
+    const fs::path sessao = pasta / "sessao";
+};
+
+TEST_F(SessaoArquivo, leitura_na_partida) {
+    const struct {
+        std::string conteudo;
+        std::optional<std::string> token;
+    } casos[] = {
+        {k_token, k_token},
+        {k_token + "\n", k_token},
+        {"\r\n\t " + k_token + " \r\n", k_token},
+        {"\xC2\xA0" + k_token + "\xE3\x80\x80", k_token},
+        {"\xE2\x80\x8B" + k_token, std::nullopt},
+        {k_token + "x", std::nullopt},
+        {"", std::nullopt},
+        {"\xFF" + k_token, std::nullopt},
+        {k_token + "\n\xC3", std::nullopt},
+    };
+    for (const auto& caso : casos) {
+        escrever_bytes(sessao, caso.conteudo);
+        EXPECT_EQ(ler_sessao(sessao.string()), caso.token) << caso.conteudo;
+        EXPECT_EQ(ler_bytes(sessao), caso.conteudo) << "the file is never changed";
+    }
+    fs::remove(sessao);
+    EXPECT_EQ(ler_sessao(sessao.string()), std::nullopt);
+}
+
+TEST_F(SessaoArquivo, gravar_cria_arquivo_so_do_dono) {
+    const fs::path caminho = pasta / "dados/app/sessao";
+    const mode_t antiga = ::umask(022);
+    gravar_sessao(caminho.string(), k_token);
+    ::umask(antiga);
+    EXPECT_EQ(ler_bytes(caminho), k_token);
+    struct stat st {};
+    ASSERT_EQ(::stat(caminho.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(fs::exists(pasta / "dados/app/sessao.tmp"));
+    EXPECT_EQ(ler_sessao(caminho.string()), k_token);
+}
+
+TEST_F(SessaoArquivo, temporario_antigo_e_removido) {
+    const fs::path temporario = pasta / "sessao.tmp";
+    escrever_bytes(temporario, "resto de uma escrita antiga, mais longo que o token " + std::string(100, 'x'));
+    fs::permissions(temporario, fs::perms(0644));
+    escrever_bytes(sessao, "velho");
+    gravar_sessao(sessao.string(), k_token);
+    EXPECT_EQ(ler_bytes(sessao), k_token);
+    EXPECT_FALSE(fs::exists(temporario));
+    struct stat st {};
+    ASSERT_EQ(::stat(sessao.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SessaoArquivo, apagar_sem_arquivo_nao_faz_nada) {
+    gravar_sessao(sessao.string(), std::nullopt);
+    EXPECT_FALSE(fs::exists(sessao));
+    EXPECT_TRUE(fs::is_empty(sessao.parent_path()));
+    escrever_bytes(sessao, k_token);
+    gravar_sessao(sessao.string(), std::nullopt);
+    EXPECT_FALSE(fs::exists(sessao));
+}
+
+TEST_F(SessaoArquivo, definir_token_em_paralelo_deixa_arquivo_igual_a_memoria) {
+    Estado estado;
+    estado.caminho_sessao = sessao.string();
+    for (int rodada = 0; rodada < 20; ++rodada) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t) {
+            threads.emplace_back([&estado, t, rodada] {
+                for (int i = 0; i < 10; ++i) {
+                    if ((t + i + rodada) % 4 == 0) {
+                        definir_token(estado, std::nullopt);
+                    } else {
+                        definir_token(estado, std::to_string(t) + "_" + std::to_string(i) + "_" + k_hex);
+                    }
+                }
+            });
+        }
+        for (auto& th : threads) th.join();
+        const auto memoria = ler_token(estado);
+        if (memoria) {
+            EXPECT_EQ(ler_bytes(sessao), *memoria);
+        } else {
+            EXPECT_FALSE(fs::exists(sessao));
+        }
+        EXPECT_FALSE(fs::exists(pasta / "sessao.tmp"));
+    }
+}
+
+TEST_F(SessaoArquivo, limpar_sessao_mantem_ultimo_email) {
+    Estado estado;
+    estado.caminho_sessao = sessao.string();
+    estado.caminho_perfil = (pasta / "config/perfil.json").string();
+    estado.perfil.valor.usuario = Usuario{7, "Ana", "ana@x", ""};
+    estado.perfil.valor.ultimo_email = "ana@x";
+    estado.perfil.valor.prefs.som = false;
+    definir_token(estado, k_token);
+    ASSERT_EQ(ler_bytes(sessao), k_token);
+
+    limpar_sessao(estado);
+
+    EXPECT_EQ(ler_token(estado), std::nullopt);
+    EXPECT_FALSE(fs::exists(sessao));
+    Perfil esperado;
+    esperado.ultimo_email = "ana@x";
+    esperado.prefs.som = false;
+    EXPECT_EQ(estado.perfil.valor, esperado);
+    EXPECT_EQ(ler_perfil(estado.caminho_perfil), esperado);
+}
+
+}  // namespace
+}  // namespace velkora
