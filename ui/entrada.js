@@ -9,7 +9,7 @@
   const TEMPO_FOCO_DIALOGO = 40;
 
   // Used only when the native side gave no state; the build keeps it equal to the service origin.
-  const BASE = 'https://velkora.com/';
+  const BASE = '@VELKORA_BASE@';
 
   const APP = {
     painel: {

@@ -14,6 +14,8 @@ constexpr const char* kXml = R"XML(
     <method name="Emitir"><arg type="s" name="nome" direction="in"/><arg type="s" name="carga" direction="in"/></method>
     <method name="Fechar"><arg type="s" name="rotulo" direction="in"/></method>
     <method name="Focar"><arg type="s" name="rotulo" direction="in"/><arg type="b" name="foco" direction="in"/></method>
+    <method name="ScriptInicial"><arg type="s" name="rotulo" direction="in"/><arg type="s" name="fonte" direction="in"/></method>
+    <method name="Foto"><arg type="s" name="rotulo" direction="in"/><arg type="s" name="caminho" direction="in"/></method>
   </interface>
 </node>)XML";
 
@@ -112,6 +114,49 @@ void chamar(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gc
             gdk_event_free(ev);
         }
         g_dbus_method_invocation_return_value(inv, nullptr);
+        return;
+    }
+    if (m == "ScriptInicial") {
+        // Runs before the page's own scripts from the next load on (a test clock, say).
+        const char* fonte = nullptr;
+        g_variant_get(params, "(&s&s)", &rotulo, &fonte);
+        if (auto* j = static_cast<JanelaGtk*>(g_app->janela(rotulo))) {
+            auto* view = static_cast<WebViewGtk&>(j->webview()).view();
+            WebKitUserScript* us = webkit_user_script_new(fonte, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), us);
+            webkit_user_script_unref(us);
+        }
+        g_dbus_method_invocation_return_value(inv, nullptr);
+        return;
+    }
+    if (m == "Foto") {
+        const char* caminho = nullptr;
+        g_variant_get(params, "(&s&s)", &rotulo, &caminho);
+        auto* j = static_cast<JanelaGtk*>(g_app->janela(rotulo));
+        if (!j) {
+            g_dbus_method_invocation_return_dbus_error(inv, "br.com.velkora.Automacao.Erro", "sem janela");
+            return;
+        }
+        auto* view = static_cast<WebViewGtk&>(j->webview()).view();
+        struct Pedido {
+            GDBusMethodInvocation* inv;
+            std::string caminho;
+        };
+        webkit_web_view_get_snapshot(
+            view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+            [](GObject* origem, GAsyncResult* r, gpointer d) noexcept {
+                auto* p = static_cast<Pedido*>(d);
+                cairo_surface_t* sup = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(origem), r, nullptr);
+                if (sup && cairo_surface_write_to_png(sup, p->caminho.c_str()) == CAIRO_STATUS_SUCCESS) {
+                    g_dbus_method_invocation_return_value(p->inv, nullptr);
+                } else {
+                    g_dbus_method_invocation_return_dbus_error(p->inv, "br.com.velkora.Automacao.Erro", "sem foto");
+                }
+                if (sup) cairo_surface_destroy(sup);
+                delete p;
+            },
+            new Pedido{inv, caminho});
         return;
     }
     g_dbus_method_invocation_return_dbus_error(inv, "br.com.velkora.Automacao.Erro", "método desconhecido");

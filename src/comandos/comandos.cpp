@@ -1,7 +1,253 @@
 #include "comandos/comandos.hpp"
 
+#include <filesystem>
+#include <optional>
+
+#include "bandeja/bandeja.hpp"
+#include "comandos/conta.hpp"
+#include "comandos/estado.hpp"
+#include "comandos/perfil.hpp"
+#include "comandos/sessao.hpp"
+#include "janela/paginas.hpp"
+#include "sabor/sabor.hpp"
+
 namespace velkora {
 
-bool ao_comando(plataforma::Invocacao) { return false; }
+namespace {
+
+using plataforma::Invocacao;
+using Json = nlohmann::json;
+
+// The shell's argument reader: by name, in the command's order, before any step runs.
+std::optional<std::string> ler_texto(const Invocacao& inv, const char* nome) {
+    auto it = inv.args.find(nome);
+    if (it == inv.args.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<std::uint8_t> ler_u8(const Invocacao& inv, const char* nome) {
+    auto it = inv.args.find(nome);
+    if (it == inv.args.end()) return std::nullopt;
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() <= 255) return static_cast<std::uint8_t>(it->get<std::uint64_t>());
+    if (it->is_number_integer() && it->get<std::int64_t>() >= 0 && it->get<std::int64_t>() <= 255) {
+        return static_cast<std::uint8_t>(it->get<std::int64_t>());
+    }
+    return std::nullopt;
+}
+
+void rejeitar_argumento(const Invocacao& inv, const char* nome) {
+    inv.resposta->rejeitar(std::string("argumento inválido ou ausente: ") + nome);
+}
+
+void responder(const Invocacao& inv, const Resultado<void>& r) {
+    if (r) {
+        inv.resposta->resolver(nullptr);
+    } else {
+        inv.resposta->rejeitar(r.erro());
+    }
+}
+
+// Task commands move the whole invocation onto a worker and answer from there.
+void em_tarefa(Invocacao inv, void (*trabalho)(Invocacao&)) {
+    auto& app = *inv.app;
+    app.tarefas().lancar([inv = std::move(inv), trabalho]() mutable { trabalho(inv); });
+}
+
+void tarefa_entrar(Invocacao& inv) {
+    auto email = ler_texto(inv, "email");
+    if (!email) return rejeitar_argumento(inv, "email");
+    auto senha = ler_texto(inv, "senha");
+    if (!senha) return rejeitar_argumento(inv, "senha");
+    auto r = entrar(*inv.app, *email, *senha);
+    if (r) {
+        inv.resposta->resolver(*r);
+    } else {
+        inv.resposta->rejeitar(r.erro());
+    }
+}
+
+void tarefa_sair(Invocacao& inv) {
+    sair_da_conta(*inv.app);
+    inv.resposta->resolver(nullptr);
+}
+
+void tarefa_abrir(Invocacao& inv) { responder(inv, abrir(*inv.app)); }
+
+// No update flow yet: nothing newer is known.
+void tarefa_atualizacao_verificar(Invocacao& inv) { inv.resposta->resolver(nullptr); }
+
+void atualizacao_instalar(Invocacao& inv) {
+    auto& estado = inv.app->estado<Estado>();
+    std::optional<AtualizacaoBaixada> pendente;
+    {
+        std::lock_guard trava(estado.atualizacao_pendente.trava);
+        pendente.swap(estado.atualizacao_pendente.valor);
+    }
+    if (!pendente) return inv.resposta->rejeitar("Nenhuma atualização baixada.");
+    inv.resposta->rejeitar("A atualização não pôde ser instalada.");
+}
+
+}  // namespace
+
+bool ao_comando(Invocacao inv) {
+    const std::string& nome = inv.comando;
+    auto& app = *inv.app;
+    switch (nome.size()) {
+        case 4:
+            if (nome != "sair") return false;
+            em_tarefa(std::move(inv), tarefa_sair);
+            return true;
+        case 5:
+            if (nome != "abrir") return false;
+            em_tarefa(std::move(inv), tarefa_abrir);
+            return true;
+        case 6:
+            if (nome == "estado") {
+                inv.resposta->resolver(comando_estado(app));
+                return true;
+            }
+            if (nome == "entrar") {
+                em_tarefa(std::move(inv), tarefa_entrar);
+                return true;
+            }
+            return false;
+        case 7: {
+            if (nome != "revelar") return false;
+            auto caminho = ler_texto(inv, "caminho");
+            if (!caminho) {
+                rejeitar_argumento(inv, "caminho");
+                return true;
+            }
+            responder(inv, revelar(app, *caminho));
+            return true;
+        }
+        case 8: {
+            if (nome != "cor_topo") return false;
+            auto r = ler_u8(inv, "r");
+            if (!r) return rejeitar_argumento(inv, "r"), true;
+            auto g = ler_u8(inv, "g");
+            if (!g) return rejeitar_argumento(inv, "g"), true;
+            auto b = ler_u8(inv, "b");
+            if (!b) return rejeitar_argumento(inv, "b"), true;
+            cor_topo(app, inv.rotulo_janela, *r, *g, *b);
+            inv.resposta->resolver(nullptr);
+            return true;
+        }
+        case 12: {
+            if (nome != "prefs_salvar") return false;
+            auto it = inv.args.find("prefs");
+            if (it == inv.args.end()) return rejeitar_argumento(inv, "prefs"), true;
+            responder(inv, prefs_salvar(app, *it));
+            return true;
+        }
+        case 13: {
+            if (nome != "abrir_externo") return false;
+            auto url = ler_texto(inv, "url");
+            if (!url) return rejeitar_argumento(inv, "url"), true;
+            responder(inv, abrir_externo(app, *url));
+            return true;
+        }
+        case 20:
+            if (nome != "atualizacao_instalar") return false;
+            atualizacao_instalar(inv);
+            return true;
+        case 21:
+            if (nome != "atualizacao_verificar") return false;
+            em_tarefa(std::move(inv), tarefa_atualizacao_verificar);
+            return true;
+        default:
+            return false;
+    }
+}
+
+Json comando_estado(plataforma::Aplicacao& app) {
+    auto& estado = app.estado<Estado>();
+    Perfil perfil;
+    {
+        std::lock_guard trava(estado.perfil.trava);
+        perfil = estado.perfil.valor;
+    }
+    const bool logado = ler_token(estado).has_value();
+    Json atualizacao = nullptr;
+    {
+        std::lock_guard trava(estado.atualizacao_pendente.trava);
+        if (estado.atualizacao_pendente.valor) atualizacao = estado.atualizacao_pendente.valor->versao;
+    }
+    const auto& s = dados_sabor(estado.sabor);
+    return Json{{"app", {{"id", s.id}, {"nome", s.nome}, {"frase", s.frase}, {"cor", s.cor}}},
+                {"versao", app.contexto().pacote.versao.texto()},
+                {"so", "Mac"},
+                {"logado", logado},
+                {"usuario", perfil.usuario ? usuario_para_json(*perfil.usuario) : Json(nullptr)},
+                {"email", perfil.ultimo_email},
+                {"prefs",
+                 {{"segundo_plano", perfil.prefs.segundo_plano},
+                  {"notificacoes", perfil.prefs.notificacoes},
+                  {"som", perfil.prefs.som}}},
+                {"site", url_base().texto()},
+                {"atualizacao", atualizacao}};
+}
+
+Resultado<void> prefs_salvar(plataforma::Aplicacao& app, const Json& valor) {
+    auto prefs = prefs_de_json(valor);
+    if (!prefs) return erro("argumento inválido: prefs");
+    auto& estado = app.estado<Estado>();
+    {
+        std::lock_guard trava(estado.perfil.trava);
+        estado.perfil.valor.prefs = *prefs;
+    }
+    salvar_perfil(estado);
+    marcar_avisos(app, prefs->notificacoes);
+    return {};
+}
+
+Resultado<void> abrir_externo(plataforma::Aplicacao& app, const std::string& texto) {
+    auto url = plataforma::Url::analisar(texto);
+    if (!url) return erro("Endereço inválido.");
+    const auto& e = url->esquema();
+    if (e != "http" && e != "https" && e != "mailto") return erro("Endereço inválido.");
+    abrir_fora(app, *url);
+    return {};
+}
+
+bool dentro_de(const std::string& caminho, const std::string& base) {
+    std::filesystem::path p(caminho);
+    std::filesystem::path b(base);
+    auto ip = p.begin();
+    for (auto ib = b.begin(); ib != b.end(); ++ib, ++ip) {
+        // A trailing separator adds an empty last component; it constrains nothing.
+        if (ib->empty() && std::next(ib) == b.end()) break;
+        if (ip == p.end() || *ip != *ib) return false;
+    }
+    return true;
+}
+
+Resultado<void> revelar(plataforma::Aplicacao& app, const std::string& caminho) {
+    auto downloads = app.pasta_downloads();
+    if (!downloads) return erro("Pasta Downloads não encontrada.");
+    std::error_code ec;
+    auto arquivo = std::filesystem::canonical(caminho, ec);
+    if (ec) return erro("Arquivo não encontrado.");
+    auto pasta = std::filesystem::canonical(*downloads, ec);
+    if (ec) return erro("Pasta Downloads não encontrada.");
+    if (!dentro_de(arquivo.string(), pasta.string())) return erro("Arquivo fora da pasta Downloads.");
+    if (!app.revelar_arquivo(arquivo.string())) return erro("Não foi possível abrir a pasta.");
+    return {};
+}
+
+bool barra_escura(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    const double luminancia = 0.299 * r + 0.587 * g + 0.114 * b;
+    return luminancia < 140.0;
+}
+
+void cor_topo(plataforma::Aplicacao& app, const std::string& rotulo_janela, std::uint8_t r, std::uint8_t g,
+              std::uint8_t b) {
+    if (rotulo_janela != "main") return;
+    if (auto* janela = app.janela(rotulo_janela)) janela->definir_cor_fundo(r, g, b);
+    const bool escura = barra_escura(r, g, b);
+    app.no_principal([&app, rotulo_janela, escura] {
+        if (auto* janela = app.janela(rotulo_janela)) janela->definir_barra_escura(escura);
+    });
+}
 
 }  // namespace velkora

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/resultado.hpp"
 #include "platform/aplicacao.hpp"
 
 namespace velkora {
@@ -7,5 +13,17 @@ namespace velkora {
 // The one handler of the pages' commands; false leaves the call to the shell's
 // not-found rejection.
 bool ao_comando(plataforma::Invocacao invocacao);
+
+// The synchronous commands, answering with a value or a rejection text.
+nlohmann::json comando_estado(plataforma::Aplicacao& app);
+Resultado<void> prefs_salvar(plataforma::Aplicacao& app, const nlohmann::json& prefs);
+Resultado<void> abrir_externo(plataforma::Aplicacao& app, const std::string& url);
+Resultado<void> revelar(plataforma::Aplicacao& app, const std::string& caminho);
+void cor_topo(plataforma::Aplicacao& app, const std::string& rotulo_janela, std::uint8_t r, std::uint8_t g,
+              std::uint8_t b);
+// The luminance rule of the title bar.
+bool barra_escura(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+// Whether every component of base starts the path, component by component.
+bool dentro_de(const std::string& caminho, const std::string& base);
 
 }  // namespace velkora

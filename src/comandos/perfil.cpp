@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
-#include <system_error>
 #include <set>
+#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -193,6 +193,13 @@ class Programa:
     def focar(self, foco=True, rotulo="main"):
         self._chamar("Focar", GLib.Variant("(sb)", (rotulo, foco)))
 
+    def script_inicial(self, fonte, rotulo="main"):
+        """Adds a script that runs before the page's own ones, from the next load on."""
+        self._chamar("ScriptInicial", GLib.Variant("(ss)", (rotulo, fonte)))
+
+    def foto(self, caminho, rotulo="main"):
+        self._chamar("Foto", GLib.Variant("(ss)", (rotulo, caminho)), 20000)
+
     def esperar_fim(self, limite=10):
         self.proc.wait(limite)
         self.saida = self.proc.stdout.read()
