@@ -17,7 +17,7 @@ struct LiberaUri {
 };
 using UriG = std::unique_ptr<GUri, LiberaUri>;
 
-constexpr auto kFlags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD);
+constexpr auto kFlags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_PARSE_RELAXED);
 
 std::string minusculas(std::string_view s) {
     std::string r(s);

@@ -123,6 +123,32 @@ class Programa:
         self.dados = os.path.join(self.casa, ".local", "share")
         self.proc = None
         self.saida = ""
+        self._instalar_navegador_falso()
+
+    def _instalar_navegador_falso(self):
+        """The default application for http, https and mailto writes the address to a file."""
+        self.arquivo_abertos = os.path.join(self.casa, "abertos.txt")
+        apps = os.path.join(self.dados, "applications")
+        os.makedirs(apps, exist_ok=True)
+        os.makedirs(self.config, exist_ok=True)
+        script = os.path.join(self.casa, "abrir.sh")
+        with open(script, "w") as f:
+            f.write('#!/bin/sh\nprintf "%s\\n" "$1" >> "' + self.arquivo_abertos + '"\n')
+        os.chmod(script, 0o755)
+        with open(os.path.join(apps, "navegador-falso.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Navegador falso\nExec=" + script + " %u\n"
+                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n")
+        with open(os.path.join(self.config, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n" + "".join(
+                f"x-scheme-handler/{e}=navegador-falso.desktop\n" for e in ("http", "https", "mailto")))
+
+    def abertos(self):
+        """Addresses handed to the system's default application so far."""
+        try:
+            with open(self.arquivo_abertos) as f:
+                return f.read().split()
+        except FileNotFoundError:
+            return []
 
     @property
     def pasta_config(self):
