@@ -5,5 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/instalar.sh
 VELKORA_CMAKE_EXTRA="-DVELKORA_WERROR=ON ${VELKORA_CMAKE_EXTRA:-}" scripts/compilar.sh
+# A short fuzzing run of the profile reader: no crash, no hang, always a profile.
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELKORA_FUZZ=ON \
+  -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
+cmake --build build-fuzz --target perfil_fuzz
+build-fuzz/tests/fuzz/perfil_fuzz -max_total_time="${VELKORA_FUZZ_SEGUNDOS:-20}" -max_len=4096 2>&1 | tail -n 3
+
 cd build
 ctest --output-on-failure --timeout 1800 "$@"

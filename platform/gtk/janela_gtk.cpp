@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "platform/gtk/shell_gtk.hpp"
+#include "platform/url.hpp"
 
 namespace plataforma::gtk {
 
@@ -78,6 +79,33 @@ void ao_titulo(WebKitWebView* view, GParamSpec*, gpointer dados) noexcept {
     if (cfg.ao_mudar_titulo) cfg.ao_mudar_titulo(*wv, texto_ou_vazio(webkit_web_view_get_title(view)));
 }
 
+void perguntar_midia(WebViewGtk* wv, WebKitPermissionRequest* pedido, TipoMidia tipo) {
+    const char* o_que = tipo == TipoMidia::MicrofoneECamera ? "o microfone e a câmera"
+                        : tipo == TipoMidia::Microfone      ? "o microfone"
+                        : tipo == TipoMidia::Camera         ? "a câmera"
+                                                            : "um dispositivo de captura";
+    auto pagina = Url::analisar(wv->url());
+    std::string origem = pagina ? pagina->host() : wv->url();
+    GtkWidget* dialogo = gtk_message_dialog_new(wv->janela_gtk().janela_gtk(), GTK_DIALOG_MODAL,
+                                                GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "Permitir que %s use %s?",
+                                                origem.c_str(), o_que);
+    gtk_dialog_add_buttons(GTK_DIALOG(dialogo), "Não permitir", GTK_RESPONSE_REJECT, "Permitir", GTK_RESPONSE_ACCEPT,
+                           nullptr);
+    g_object_ref(pedido);
+    g_signal_connect(dialogo, "response", G_CALLBACK(+[](GtkDialog* d, gint resposta, gpointer p) noexcept {
+                         auto* req = static_cast<WebKitPermissionRequest*>(p);
+                         if (resposta == GTK_RESPONSE_ACCEPT) {
+                             webkit_permission_request_allow(req);
+                         } else {
+                             webkit_permission_request_deny(req);
+                         }
+                         g_object_unref(req);
+                         gtk_widget_destroy(GTK_WIDGET(d));
+                     }),
+                     pedido);
+    gtk_widget_show(dialogo);
+}
+
 gboolean ao_permissao(WebKitWebView*, WebKitPermissionRequest* pedido, gpointer dados) noexcept {
     auto* wv = static_cast<WebViewGtk*>(dados);
     const auto& cfg = wv->janela_gtk().config();
@@ -89,11 +117,19 @@ gboolean ao_permissao(WebKitWebView*, WebKitPermissionRequest* pedido, gpointer 
                      : audio        ? TipoMidia::Microfone
                      : video        ? TipoMidia::Camera
                                     : TipoMidia::Outro;
-    if (cfg.ao_pedir_midia(*wv, tipo) == RespostaMidia::Permitir) {
-        webkit_permission_request_allow(pedido);
-        return TRUE;
+    switch (cfg.ao_pedir_midia(*wv, tipo)) {
+        case RespostaMidia::Permitir:
+            webkit_permission_request_allow(pedido);
+            return TRUE;
+        case RespostaMidia::Negar:
+            webkit_permission_request_deny(pedido);
+            return TRUE;
+        case RespostaMidia::Padrao:
+            break;
     }
-    return FALSE;
+    // WebKitGTK has no prompt of its own, so the shell asks, as a browser would.
+    perguntar_midia(wv, pedido, tipo);
+    return TRUE;
 }
 
 GtkWidget* ao_criar(WebKitWebView*, WebKitNavigationAction*, gpointer) noexcept { return nullptr; }
