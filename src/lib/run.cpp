@@ -13,15 +13,6 @@
 
 namespace velkora {
 
-bool varrer_oculto(const std::vector<std::string>& args) {
-    // Arguments are compared as bytes, so one that is not valid UTF-8 simply
-    // does not match and the scan goes on.
-    for (const auto& a : args) {
-        if (a == "--oculto") return true;
-    }
-    return false;
-}
-
 void run(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     const bool oculto = varrer_oculto(args);

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <stdlib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "comandos/estado.hpp"
+#include "janela/configurar.hpp"
+#include "lib/contexto.hpp"
+#include "platform/teste/aplicacao_teste.hpp"
+#include "sabor/sabor.hpp"
+
+// The in-memory application with a registered Estado, its folders in a private
+// temporary folder that goes away with the fixture.
+namespace velkora::unidade {
+
+namespace fs = std::filesystem;
+
+class PastaTemporaria {
+public:
+    PastaTemporaria() {
+        std::string modelo = (fs::temp_directory_path() / "velkora-unidade-XXXXXX").string();
+        if (::mkdtemp(modelo.data()) == nullptr) std::abort();
+        m_caminho = modelo;
+    }
+    ~PastaTemporaria() {
+        std::error_code ec;
+        fs::remove_all(m_caminho, ec);
+    }
+    PastaTemporaria(const PastaTemporaria&) = delete;
+    PastaTemporaria& operator=(const PastaTemporaria&) = delete;
+
+    const fs::path& caminho() const { return m_caminho; }
+    fs::path operator/(const std::string& nome) const { return m_caminho / nome; }
+
+private:
+    fs::path m_caminho;
+};
+
+inline std::string ler_arquivo(const fs::path& caminho) {
+    std::ifstream f(caminho, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// Polls the condition until it holds or the limit runs out; returns its last value.
+template <class F>
+bool esperar_ate(F condicao, std::chrono::milliseconds limite = std::chrono::seconds(5)) {
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    while (!condicao()) {
+        if (std::chrono::steady_clock::now() >= fim) return condicao();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+struct AppTeste {
+    PastaTemporaria pasta;
+    // Declared after the folder: its workers stop before the folder goes away.
+    plataforma::teste::AplicacaoTeste app{velkora::gerar_contexto()};
+    std::shared_ptr<Estado> estado = std::make_shared<Estado>();
+
+    explicit AppTeste(bool com_janela = false) {
+        fs::create_directories(pasta / "config");
+        fs::create_directories(pasta / "dados");
+        app.config = (pasta / "config").string();
+        app.dados = (pasta / "dados").string();
+        estado->caminho_perfil = (pasta / "config" / "perfil.json").string();
+        estado->caminho_sessao = (pasta / "dados" / "sessao").string();
+        estado->sabor = static_cast<std::uint8_t>(Sabor::Tandrel);
+        app.registrar(estado);
+        if (com_janela) criar_principal();
+    }
+
+    void criar_principal() {
+        auto r = criar_janela_principal(app, false);
+        if (!r) std::abort();
+    }
+
+    plataforma::teste::JanelaTeste& principal() { return *app.janela_teste("main"); }
+    plataforma::teste::WebViewTeste& webview() { return principal().webview_teste(); }
+
+    plataforma::teste::JanelaTeste& criar_janela(const std::string& rotulo) {
+        plataforma::ConfigJanela c;
+        c.rotulo = rotulo;
+        c.url = "about:blank";
+        auto r = app.criar_janela(std::move(c));
+        if (!r) std::abort();
+        return *app.janela_teste(rotulo);
+    }
+};
+
+// The answer channel of one page command, waited on from the test thread.
+class RespostaTeste final : public plataforma::Resposta {
+public:
+    void resolver(const nlohmann::json& valor) override { responder(true, valor); }
+    void rejeitar(const nlohmann::json& valor) override { responder(false, valor); }
+
+    // True once an answer came, within the limit.
+    bool esperar(std::chrono::milliseconds limite = std::chrono::seconds(5)) {
+        std::unique_lock trava(m_mutex);
+        return m_cv.wait_for(trava, limite, [this] { return m_respostas > 0; });
+    }
+    int respostas() {
+        std::lock_guard trava(m_mutex);
+        return m_respostas;
+    }
+    bool resolvida() {
+        std::lock_guard trava(m_mutex);
+        return m_resolvida;
+    }
+    nlohmann::json valor() {
+        std::lock_guard trava(m_mutex);
+        return m_valor;
+    }
+
+private:
+    void responder(bool resolvida, const nlohmann::json& valor) {
+        {
+            std::lock_guard trava(m_mutex);
+            ++m_respostas;
+            m_resolvida = resolvida;
+            m_valor = valor;
+        }
+        m_cv.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_respostas = 0;
+    bool m_resolvida = false;
+    nlohmann::json m_valor;
+};
+
+inline plataforma::Invocacao invocacao(plataforma::Aplicacao& app, std::string comando, nlohmann::json args,
+                                       std::shared_ptr<RespostaTeste> resposta, std::string rotulo = "main") {
+    plataforma::Invocacao inv;
+    inv.comando = std::move(comando);
+    inv.args = std::move(args);
+    inv.rotulo_janela = rotulo;
+    inv.rotulo_webview = rotulo;
+    inv.app = &app;
+    inv.resposta = std::move(resposta);
+    return inv;
+}
+
+}  // namespace velkora::unidade

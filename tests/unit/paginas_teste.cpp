@@ -1,0 +1,167 @@
+#include "janela/paginas.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixture_app.hpp"
+#include "lib/contexto.hpp"
+
+namespace velkora {
+namespace {
+
+using plataforma::EventoCarga;
+using plataforma::RespostaMidia;
+using plataforma::TipoMidia;
+using plataforma::Url;
+using unidade::AppTeste;
+
+const std::string B = config::BASE;
+const std::string kSafari =
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+    "Version/18.0 Safari/605.1.15";
+
+TEST(UserAgent, texto_exato_de_cada_sabor) {
+    ASSERT_EQ(kSafari.size(), 117u);
+    const struct {
+        Sabor sabor;
+        const char* versao;
+        std::string esperado;
+    } casos[] = {
+        {Sabor::Painel, "1.0.3", kSafari + " VelkoraApp/1.0.3 (painel)"},
+        {Sabor::Pro, "1.0.3", kSafari + " VelkoraApp/1.0.3 (pro)"},
+        {Sabor::Auto, "2.10.0-beta.1", kSafari + " VelkoraApp/2.10.0-beta.1 (auto)"},
+        {Sabor::Tandrel, "1.0.3", kSafari + " VelkoraApp/1.0.3 (tandrel)"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(montar_user_agent(c.sabor, c.versao), c.esperado);
+    EXPECT_EQ(montar_user_agent(Sabor::Painel, "1.0.3").size(), 143u);
+}
+
+TEST(UserAgent, janela_principal_usa_o_texto_do_build) {
+    AppTeste f(true);
+    EXPECT_EQ(f.principal().config.user_agent, kSafari + " VelkoraApp/" + config::VERSAO + " (tandrel)");
+}
+
+TEST(AbrirFora, so_http_https_e_mailto) {
+    const struct {
+        const char* url;
+        const char* aberto;  // null: nothing opens
+    } casos[] = {
+        {"https://velkora.com.br/contato/", "https://velkora.com.br/contato/"},
+        {"http://example.com/a?b=1#c", "http://example.com/a?b=1#c"},
+        {"HTTPS://Example.com/", "https://example.com/"},
+        {"mailto:contato@velkora.com.br", "mailto:contato@velkora.com.br"},
+        {"tel:+551199", nullptr},
+        {"file:///etc/hosts", nullptr},
+        {"ftp://example.com/x", nullptr},
+        {"data:text/html,x", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"velkora://localhost/index.html", nullptr},
+        {"about:blank", nullptr},
+    };
+    for (const auto& c : casos) {
+        plataforma::teste::AplicacaoTeste app;
+        auto url = Url::analisar(c.url);
+        ASSERT_TRUE(url) << c.url;
+        abrir_fora(app, *url);
+        if (c.aberto) {
+            EXPECT_EQ(app.abertos, std::vector<std::string>{c.aberto}) << c.url;
+        } else {
+            EXPECT_TRUE(app.abertos.empty()) << c.url;
+        }
+    }
+}
+
+TEST(PaginaDoServico, so_o_inicio_de_carga_muda_a_marca) {
+    AppTeste f(true);
+    auto& wv = f.webview();
+    const std::string porta = std::to_string(*url_base().porta_efetiva());
+    const struct {
+        EventoCarga evento;
+        std::string url;
+        bool marca;
+    } passos[] = {
+        {EventoCarga::Inicio, "velkora://localhost/index.html", false},
+        {EventoCarga::Inicio, B + "tandro/", true},
+        {EventoCarga::Fim, "velkora://localhost/index.html", true},
+        {EventoCarga::Fim, "https://example.com/", true},
+        {EventoCarga::Inicio, B + "browse/?app=pro#x", true},
+        {EventoCarga::Inicio, "https://127.0.0.1:" + porta + "/tandro/", false},
+        {EventoCarga::Inicio, B + "tandro/", true},
+        {EventoCarga::Inicio, "http://127.0.0.1:" + std::to_string(std::stoi(porta) + 1) + "/", false},
+        {EventoCarga::Inicio, B, true},
+        {EventoCarga::Inicio, "https://example.com/", false},
+        {EventoCarga::Fim, B, false},
+        {EventoCarga::Inicio, B, true},
+        {EventoCarga::Inicio, "não é url", false},
+    };
+    for (const auto& p : passos) {
+        ao_carregar_pagina(wv, p.evento, p.url);
+        EXPECT_EQ(f.estado->pagina_do_servico.load(), p.marca)
+            << (p.evento == EventoCarga::Inicio ? "início " : "fim ") << p.url;
+    }
+}
+
+TEST(PedidoMidia, concede_microfone_e_camera_so_em_paginas_do_servico) {
+    AppTeste f(true);
+    auto& wv = f.webview();
+    const struct {
+        bool servico;
+        TipoMidia tipo;
+        RespostaMidia resposta;
+    } casos[] = {
+        {true, TipoMidia::Microfone, RespostaMidia::Permitir},
+        {true, TipoMidia::Camera, RespostaMidia::Permitir},
+        {true, TipoMidia::MicrofoneECamera, RespostaMidia::Permitir},
+        {true, TipoMidia::Outro, RespostaMidia::Padrao},
+        {false, TipoMidia::Microfone, RespostaMidia::Padrao},
+        {false, TipoMidia::Camera, RespostaMidia::Padrao},
+        {false, TipoMidia::MicrofoneECamera, RespostaMidia::Padrao},
+        {false, TipoMidia::Outro, RespostaMidia::Padrao},
+    };
+    for (const auto& c : casos) {
+        f.estado->pagina_do_servico = c.servico;
+        EXPECT_EQ(ao_pedir_midia(wv, c.tipo), c.resposta)
+            << "serviço " << c.servico << " tipo " << static_cast<int>(c.tipo);
+    }
+    // Through the load handler: the entry page goes to the prompt, the service is granted.
+    ao_carregar_pagina(wv, EventoCarga::Inicio, "velkora://localhost/index.html");
+    EXPECT_EQ(ao_pedir_midia(wv, TipoMidia::Microfone), RespostaMidia::Padrao);
+    ao_carregar_pagina(wv, EventoCarga::Inicio, B + "tandro/");
+    EXPECT_EQ(ao_pedir_midia(wv, TipoMidia::Camera), RespostaMidia::Permitir);
+}
+
+TEST(Titulo, segue_a_pagina_sem_espacos_nas_pontas) {
+    AppTeste f(true);
+    auto& janela = f.principal();
+    auto& popup = f.criar_janela("popup-1");
+    const struct {
+        std::string titulo;
+        std::string esperado;  // empty: the window keeps its title
+    } casos[] = {
+        {"Reunião", "Reunião"},
+        {"  Olá mundo  ", "Olá mundo"},
+        {"\n\tAta de hoje\r\n", "Ata de hoje"},
+        {"\xC2\xA0Painel\xC2\xA0", "Painel"},
+        {"\xE3\x80\x80\xE2\x80\xA8x\xE2\x80\xA9\x0B\x0C", "x"},
+        {"a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+        {"", ""},
+        {"   ", ""},
+        {" \n\r\n\t ", ""},
+        {"\xC2\xA0\xC2\x85\xE2\x80\x8A", ""},
+        // U+200B is not white space: kept
+        {"\xE2\x80\x8B", "\xE2\x80\x8B"},
+    };
+    for (auto* j : {&janela, &popup}) {
+        for (const auto& c : casos) {
+            j->definir_titulo("anterior");
+            ao_mudar_titulo(j->webview(), c.titulo);
+            EXPECT_EQ(j->titulo(), c.esperado.empty() ? "anterior" : c.esperado)
+                << j->rotulo() << " '" << c.titulo << "'";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velkora

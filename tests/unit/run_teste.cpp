@@ -1,0 +1,47 @@
+#include "lib/run.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace velkora {
+namespace {
+
+TEST(VarrerOculto, so_o_argumento_exato_conta) {
+    using V = std::vector<std::string>;
+    const struct {
+        V args;
+        bool oculto;
+    } casos[] = {
+        {{}, false},
+        {{"/app/velkora"}, false},
+        {{"/app/velkora", "--oculto"}, true},
+        {{"--oculto"}, true},  // the program's own path is scanned too
+        {{"/app/velkora", "--oculto", "x", "y"}, true},
+        {{"/app/velkora", "a", "b", "--oculto"}, true},
+        {{"/app/velkora", "a", "--oculto", "b"}, true},
+        {{"/app/velkora", "--oculto", "--oculto"}, true},
+        {{"/app/velkora", "--OCULTO"}, false},
+        {{"/app/velkora", "--Oculto"}, false},
+        {{"/app/velkora", "--oculto=1"}, false},
+        {{"/app/velkora", "--oculto="}, false},
+        {{"/app/velkora", "-oculto"}, false},
+        {{"/app/velkora", "oculto"}, false},
+        {{"/app/velkora", " --oculto"}, false},
+        {{"/app/velkora", "--oculto "}, false},
+        {{"/app/velkora", std::string("--oculto\0", 9)}, false},
+        {{"/app/velkora", "--oculto\xff"}, false},
+        {{"/app/velkora", "\xff\xfe", "\xc3", "--oculto"}, true},
+        {{"/app/velkora", "\x80--oculto"}, false},
+        {V(1000, "--outro"), false},
+    };
+    for (const auto& c : casos) {
+        std::string mostrado;
+        for (const auto& a : c.args) mostrado += "[" + a + "]";
+        EXPECT_EQ(varrer_oculto(c.args), c.oculto) << mostrado.substr(0, 80);
+    }
+}
+
+}  // namespace
+}  // namespace velkora
