@@ -3,11 +3,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/url.hpp"
 #include "sabor/sabor.hpp"
 
 namespace velkora {
 
-// The main window's page script, filled once with its five values.
+// The title-bar colour sampler: one complete statement, started once per document.
+std::string_view script_cor_topo();
+
+// The main window's page script for a given service origin, filled once with its
+// five values. Every value goes in as JSON text, so nothing of the origin, the
+// flavour or the version can become code.
+std::string script_inicial_para(const plataforma::Url& base, Sabor sabor, std::string_view versao);
+
+// The same for the compiled-in service origin.
 std::string script_inicial(Sabor sabor, std::string_view versao);
 
 }  // namespace velkora
