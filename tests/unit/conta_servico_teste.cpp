@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "api/api.hpp"
 #include "apoio/servico_falso.hpp"
 #include "comandos/comandos.hpp"
@@ -49,25 +50,7 @@ const std::string kSonda = "/sitev2/img/favicon-32.png";
 
 std::string entrada(const std::string& motivo) { return "navegar velkora://localhost/index.html?motivo=" + motivo; }
 
-class PastaTemporaria {
-public:
-    PastaTemporaria() {
-        std::string modelo = (fs::temp_directory_path() / "velkora-conta-XXXXXX").string();
-        if (::mkdtemp(modelo.data()) == nullptr) std::abort();
-        m_caminho = modelo;
-    }
-    ~PastaTemporaria() {
-        std::error_code ec;
-        fs::remove_all(m_caminho, ec);
-    }
-    PastaTemporaria(const PastaTemporaria&) = delete;
-    PastaTemporaria& operator=(const PastaTemporaria&) = delete;
-
-    fs::path operator/(const std::string& nome) const { return m_caminho / nome; }
-
-private:
-    fs::path m_caminho;
-};
+using teste::PastaTemporaria;
 
 std::optional<std::string> ler_arquivo(const fs::path& caminho) {
     std::ifstream f(caminho, std::ios::binary);

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "comandos/estado.hpp"
 #include "janela/configurar.hpp"
 #include "lib/contexto.hpp"
@@ -28,26 +29,7 @@ namespace velkora::unidade {
 
 namespace fs = std::filesystem;
 
-class PastaTemporaria {
-public:
-    PastaTemporaria() {
-        std::string modelo = (fs::temp_directory_path() / "velkora-unidade-XXXXXX").string();
-        if (::mkdtemp(modelo.data()) == nullptr) std::abort();
-        m_caminho = modelo;
-    }
-    ~PastaTemporaria() {
-        std::error_code ec;
-        fs::remove_all(m_caminho, ec);
-    }
-    PastaTemporaria(const PastaTemporaria&) = delete;
-    PastaTemporaria& operator=(const PastaTemporaria&) = delete;
-
-    const fs::path& caminho() const { return m_caminho; }
-    fs::path operator/(const std::string& nome) const { return m_caminho / nome; }
-
-private:
-    fs::path m_caminho;
-};
+using teste::PastaTemporaria;
 
 inline std::string ler_arquivo(const fs::path& caminho) {
     std::ifstream f(caminho, std::ios::binary);

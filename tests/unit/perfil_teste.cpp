@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "comandos/estado.hpp"
 
 namespace velkora {
@@ -22,35 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PastaTemporaria {
-public:
-    PastaTemporaria() {
-        std::string modelo = (fs::temp_directory_path() / "velkora-perfil-XXXXXX").string();
-        if (::mkdtemp(modelo.data()) == nullptr) std::abort();
-        m_caminho = modelo;
-    }
-    ~PastaTemporaria() {
-        std::error_code ec;
-        fs::remove_all(m_caminho, ec);
-    }
-    PastaTemporaria(const PastaTemporaria&) = delete;
-    PastaTemporaria& operator=(const PastaTemporaria&) = delete;
-
-    fs::path operator/(const std::string& nome) const { return m_caminho / nome; }
-
-private:
-    fs::path m_caminho;
-};
-
-std::string ler_bytes(const fs::path& caminho) {
-    std::ifstream f(caminho, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void escrever_bytes(const fs::path& caminho, const std::string& conteudo) {
-    std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
-    f << conteudo;
-}
+using teste::escrever_bytes;
+using teste::ler_bytes;
+using teste::PastaTemporaria;
 
 // A literal's bytes, embedded NULs included.
 template <std::size_t N>

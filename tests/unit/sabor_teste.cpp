@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/contexto.hpp"
+#include "apoio/url.hpp"
 #include "platform/url.hpp"
 
 namespace velkora {
@@ -12,11 +13,7 @@ namespace {
 
 using plataforma::Url;
 
-Url analisar(const std::string& texto) {
-    auto u = Url::analisar(texto);
-    EXPECT_TRUE(u) << texto;
-    return u ? *u : Url{};
-}
+using teste::analisar;
 
 TEST(Sabor, tabela_de_cada_sabor) {
     const struct {

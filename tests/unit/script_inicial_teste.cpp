@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "apoio/url.hpp"
 #include "platform/url.hpp"
 
 namespace velkora {
@@ -12,11 +13,7 @@ namespace {
 
 using plataforma::Url;
 
-Url analisar(const std::string& texto) {
-    auto u = Url::analisar(texto);
-    EXPECT_TRUE(u) << texto;
-    return u ? *u : Url{};
-}
+using teste::analisar;
 
 // The text between the first `antes` and the next `depois`.
 std::string entre(const std::string& texto, const std::string& antes, const std::string& depois) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "comandos/estado.hpp"
 #include "comandos/perfil.hpp"
 #include "lib/texto.hpp"
@@ -22,35 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PastaTemporaria {
-public:
-    PastaTemporaria() {
-        std::string modelo = (fs::temp_directory_path() / "velkora-sessao-XXXXXX").string();
-        if (::mkdtemp(modelo.data()) == nullptr) std::abort();
-        m_caminho = modelo;
-    }
-    ~PastaTemporaria() {
-        std::error_code ec;
-        fs::remove_all(m_caminho, ec);
-    }
-    PastaTemporaria(const PastaTemporaria&) = delete;
-    PastaTemporaria& operator=(const PastaTemporaria&) = delete;
-
-    fs::path operator/(const std::string& nome) const { return m_caminho / nome; }
-
-private:
-    fs::path m_caminho;
-};
-
-std::string ler_bytes(const fs::path& caminho) {
-    std::ifstream f(caminho, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void escrever_bytes(const fs::path& caminho, const std::string& conteudo) {
-    std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
-    f << conteudo;
-}
+using teste::escrever_bytes;
+using teste::ler_bytes;
+using teste::PastaTemporaria;
 
 const std::string k_hex = "0123456789abcdef0123456789abcdef";
 const std::string k_token = "1234567_42_" + k_hex;
