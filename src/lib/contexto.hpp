@@ -70,6 +70,10 @@ extern const char* const IDENTIFICADOR;
 extern const char* const BASE;
 extern const char* const ENDPOINT_ATUALIZACAO;
 extern const char* const CHAVE_PUBLICA;
+// The Help item's contact page and the About panel's website and its label.
+extern const char* const PAGINA_CONTATO;
+extern const char* const SITE_SOBRE;
+extern const char* const ROTULO_SITE_SOBRE;
 extern const char* const AUTORES;
 }  // namespace config
 
