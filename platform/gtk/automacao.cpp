@@ -14,6 +14,7 @@ constexpr const char* kXml = R"XML(
     <method name="Emitir"><arg type="s" name="nome" direction="in"/><arg type="s" name="carga" direction="in"/></method>
     <method name="Fechar"><arg type="s" name="rotulo" direction="in"/></method>
     <method name="Focar"><arg type="s" name="rotulo" direction="in"/><arg type="b" name="foco" direction="in"/></method>
+    <method name="InicioAutomatico"><arg type="b" name="ligado" direction="in"/><arg type="b" name="ficou" direction="out"/></method>
     <method name="ScriptInicial"><arg type="s" name="rotulo" direction="in"/><arg type="s" name="fonte" direction="in"/></method>
     <method name="Foto"><arg type="s" name="rotulo" direction="in"/><arg type="s" name="caminho" direction="in"/></method>
   </interface>
@@ -114,6 +115,13 @@ void chamar(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gc
             gdk_event_free(ev);
         }
         g_dbus_method_invocation_return_value(inv, nullptr);
+        return;
+    }
+    if (m == "InicioAutomatico") {
+        gboolean ligado = FALSE;
+        g_variant_get(params, "(b)", &ligado);
+        g_app->definir_inicio_automatico(ligado);
+        g_dbus_method_invocation_return_value(inv, g_variant_new("(b)", g_app->inicio_automatico()));
         return;
     }
     if (m == "ScriptInicial") {

@@ -219,6 +219,10 @@ class Programa:
     def focar(self, foco=True, rotulo="main"):
         self._chamar("Focar", GLib.Variant("(sb)", (rotulo, foco)))
 
+    def inicio_automatico(self, ligado):
+        """Switches the login entry through the shell's own facility; answers whether it is on."""
+        return self._chamar("InicioAutomatico", GLib.Variant("(b)", (ligado,)))[0]
+
     def script_inicial(self, fonte, rotulo="main"):
         """Adds a script that runs before the page's own ones, from the next load on."""
         self._chamar("ScriptInicial", GLib.Variant("(ss)", (rotulo, fonte)))

@@ -63,3 +63,15 @@ def test_pasta_indeterminada_encerra_com_mensagem(programa):
     codigo, saida, _ = programa.rodar(XDG_CONFIG_HOME="relativa/config")
     assert codigo != 0
     assert saida.startswith("erro ao iniciar o app da Velkora: ")
+
+
+def test_entrada_de_inicio_com_o_sistema(programa):
+    programa.iniciar("--oculto")
+    arquivo = os.path.join(programa.config, "autostart", "Velkora Tandrel.desktop")
+    assert programa.inicio_automatico(True) is True
+    with open(arquivo) as f:
+        linhas = dict(l.split("=", 1) for l in f.read().splitlines() if "=" in l)
+    assert linhas["Name"] == "Velkora Tandrel"
+    assert linhas["Exec"] == '"%s" "--oculto"' % os.path.realpath(programa.binario)
+    assert programa.inicio_automatico(False) is False
+    assert not os.path.exists(arquivo)
