@@ -128,6 +128,15 @@ struct EventoJanela {
     bool* impedir_fechar = nullptr;
 };
 
+struct EventoBandeja {
+    enum class Tipo { Clique, DuploClique, Entrou, Moveu, Saiu };
+    enum class Botao { Esquerdo, Direito, Meio };
+    enum class EstadoBotao { Pressionado, Solto };
+    Tipo tipo = Tipo::Clique;
+    Botao botao = Botao::Esquerdo;
+    EstadoBotao estado = EstadoBotao::Solto;
+};
+
 struct EventoApp {
     enum class Tipo { Pronto, SaidaPedida, Saindo, Reabrir, Outro };
     Tipo tipo = Tipo::Outro;

@@ -22,6 +22,15 @@ void ao_segunda_instancia(plataforma::Aplicacao& app, const std::vector<std::str
     mostrar_janela_principal(app);
 }
 
+void ao_clicar_bandeja(plataforma::Aplicacao& app, const plataforma::EventoBandeja& evento) {
+    using E = plataforma::EventoBandeja;
+    // The tray menu never opens on a left click; a released left click only brings the window.
+    if (evento.tipo == E::Tipo::Clique && evento.botao == E::Botao::Esquerdo &&
+        evento.estado == E::EstadoBotao::Solto) {
+        mostrar_janela_principal(app);
+    }
+}
+
 void ao_evento_janela(plataforma::Janela& janela, const plataforma::EventoJanela& evento) {
     if (janela.rotulo() != "main") return;
     auto& app = janela.aplicacao();

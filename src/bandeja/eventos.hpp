@@ -10,6 +10,7 @@ namespace velkora {
 void mostrar_janela_principal(plataforma::Aplicacao& app);
 void ao_segunda_instancia(plataforma::Aplicacao& app, const std::vector<std::string>& args,
                           const std::string& pasta);
+void ao_clicar_bandeja(plataforma::Aplicacao& app, const plataforma::EventoBandeja& evento);
 void ao_evento_janela(plataforma::Janela& janela, const plataforma::EventoJanela& evento);
 void ao_evento_menu(plataforma::Aplicacao& app, const std::string& id);
 

@@ -148,6 +148,31 @@ TEST_F(EventosJanela, segunda_instancia_so_traz_a_principal) {
     EXPECT_EQ(f.app.janela_teste("popup-2"), nullptr);
 }
 
+TEST_F(EventosJanela, bandeja_so_responde_ao_clique_esquerdo_solto) {
+    using E = plataforma::EventoBandeja;
+    const struct {
+        E evento;
+        bool traz;
+    } casos[] = {
+        {{E::Tipo::Clique, E::Botao::Esquerdo, E::EstadoBotao::Solto}, true},
+        {{E::Tipo::Clique, E::Botao::Esquerdo, E::EstadoBotao::Pressionado}, false},
+        {{E::Tipo::Clique, E::Botao::Direito, E::EstadoBotao::Solto}, false},
+        {{E::Tipo::Clique, E::Botao::Meio, E::EstadoBotao::Solto}, false},
+        {{E::Tipo::DuploClique, E::Botao::Esquerdo, E::EstadoBotao::Solto}, false},
+        {{E::Tipo::Entrou, E::Botao::Esquerdo, E::EstadoBotao::Solto}, false},
+        {{E::Tipo::Moveu, E::Botao::Esquerdo, E::EstadoBotao::Solto}, false},
+        {{E::Tipo::Saiu, E::Botao::Esquerdo, E::EstadoBotao::Solto}, false},
+    };
+    for (const auto& c : casos) {
+        f.principal().ocultar();
+        f.principal().registro.clear();
+        ao_clicar_bandeja(f.app, c.evento);
+        EXPECT_EQ(f.principal().visivel(), c.traz);
+        EXPECT_EQ(acordado(*f.estado), c.traz);
+        EXPECT_EQ(f.principal().registro.size(), c.traz ? 3u : 0u);
+    }
+}
+
 TEST(EventosSemJanela, mostrar_sem_janela_ainda_acorda) {
     AppTeste f;
     mostrar_janela_principal(f.app);
