@@ -6,6 +6,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import gi
@@ -86,6 +87,32 @@ class Tela:
         self.conexao.close_sync(None)
         parar(self.bus)
         parar(self.xvfb)
+
+
+class Notificacoes:
+    """A fake notification server on the private bus; reads what the client posted."""
+
+    def __init__(self, tela):
+        self.proc = subprocess.Popen(
+            [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "notificacoes_falsas.py")],
+            env=tela.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        assert self.proc.stdout.readline().strip() == "PRONTO"
+        self.recebidas = []
+        self._trava = threading.Lock()
+        self._leitor = threading.Thread(target=self._ler, daemon=True)
+        self._leitor.start()
+
+    def _ler(self):
+        for linha in self.proc.stdout:
+            with self._trava:
+                self.recebidas.append(json.loads(linha))
+
+    def todas(self):
+        with self._trava:
+            return list(self.recebidas)
+
+    def fechar(self):
+        parar(self.proc)
 
 
 class Servico:

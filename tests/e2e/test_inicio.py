@@ -3,7 +3,7 @@ import json
 import os
 import subprocess
 
-from ambiente import Programa, esperar_ate
+from ambiente import Notificacoes, Programa, esperar_ate
 
 PERFIL_SEM_SEGUNDO_PLANO = json.dumps({"prefs": {"segundo_plano": False}})
 
@@ -75,3 +75,28 @@ def test_entrada_de_inicio_com_o_sistema(programa):
     assert linhas["Exec"] == '"%s" "--oculto"' % os.path.realpath(programa.binario)
     assert programa.inicio_automatico(False) is False
     assert not os.path.exists(arquivo)
+
+
+def test_fechar_com_segundo_plano_avisa_uma_vez(programa):
+    notificacoes = Notificacoes(programa.tela)
+    try:
+        programa.iniciar()
+        programa.fechar_janela()
+        esperar_ate(lambda: programa.janela()["visivel"] is False, o_que="a janela escondida")
+        aviso = esperar_ate(notificacoes.todas, o_que="o aviso")
+        assert [(n["titulo"], n["corpo"]) for n in aviso] == [(
+            "Velkora Tandrel continua aberto",
+            "Os avisos seguem chegando. Para abrir de novo, clique no Dock e na barra de menus.")]
+        assert "sound-name" not in aviso[0]["dicas"]
+        with open(os.path.join(programa.pasta_config, "perfil.json")) as f:
+            assert json.load(f)["avisou_bandeja"] is True
+
+        # The second close only hides again; a second launch brings the window back.
+        assert programa.rodar()[0] == 0
+        esperar_ate(lambda: programa.janela()["visivel"], o_que="a janela de volta")
+        programa.fechar_janela()
+        esperar_ate(lambda: programa.janela()["visivel"] is False, o_que="a janela escondida")
+        assert programa.proc.poll() is None
+        assert len(notificacoes.todas()) == 1
+    finally:
+        notificacoes.fechar()

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""A fake notification server on the session bus: owns org.freedesktop.Notifications
+and prints one JSON line per Notify call. It prints "PRONTO" once the name is owned."""
+import json
+import sys
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+XML = """
+<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="GetServerInformation">
+      <arg type="s" direction="out"/><arg type="s" direction="out"/>
+      <arg type="s" direction="out"/><arg type="s" direction="out"/>
+    </method>
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+    <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  </interface>
+</node>"""
+
+contador = [0]
+
+
+def chamar(conexao, remetente, caminho, interface, metodo, params, invocacao):
+    if metodo == "GetCapabilities":
+        invocacao.return_value(GLib.Variant("(as)", (["body", "sound"],)))
+    elif metodo == "GetServerInformation":
+        invocacao.return_value(GLib.Variant("(ssss)", ("falso", "velkora", "1", "1.2")))
+    elif metodo == "Notify":
+        app, _, _, titulo, corpo, _, dicas, _ = params.unpack()
+        contador[0] += 1
+        print(json.dumps({"app": app, "titulo": titulo, "corpo": corpo, "dicas": dicas}), flush=True)
+        invocacao.return_value(GLib.Variant("(u)", (contador[0],)))
+    else:
+        invocacao.return_value(None)
+
+
+def main():
+    laco = GLib.MainLoop()
+    info = Gio.DBusNodeInfo.new_for_xml(XML)
+    conexao = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    conexao.register_object("/org/freedesktop/Notifications", info.interfaces[0], chamar, None, None)
+
+    def adquirido(*_):
+        print("PRONTO", flush=True)
+
+    Gio.bus_own_name_on_connection(conexao, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE,
+                                   adquirido, lambda *_: laco.quit())
+    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT, GLib.IO_HUP,
+                      lambda *_: laco.quit() or False)
+    laco.run()
+
+
+if __name__ == "__main__":
+    main()
