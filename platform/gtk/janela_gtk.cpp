@@ -391,8 +391,10 @@ void WebViewGtk::gravar_cookie(const Cookie& cookie, std::function<void(bool)> f
 void WebViewGtk::emitir_evento(const std::string& nome, const nlohmann::json& carga) {
     if (!ouvintes.contains(nome)) return;
     if (!pode_ouvir(m_janela.app_gtk(), m_janela.rotulo(), m_rotulo, url())) return;
-    std::string js = "window.__velkoraEmitir && window.__velkoraEmitir(" + nlohmann::json(nome).dump() + ", " +
-                     carga.dump() + ");";
+    // Payloads may carry the service's texts: never let a bad byte throw here.
+    constexpr auto trocar = nlohmann::json::error_handler_t::replace;
+    std::string js = "window.__velkoraEmitir && window.__velkoraEmitir(" + nlohmann::json(nome).dump(-1, ' ', false, trocar) +
+                     ", " + carga.dump(-1, ' ', false, trocar) + ");";
     webkit_web_view_evaluate_javascript(m_view, js.c_str(), -1, "velkora", nullptr, nullptr, nullptr, nullptr);
 }
 
