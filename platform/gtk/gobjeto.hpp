@@ -19,12 +19,6 @@ public:
         r.m_p = p;
         return r;
     }
-    // Adds a reference of its own.
-    static Ref compartilhar(T* p) {
-        Ref r;
-        r.m_p = p ? static_cast<T*>(g_object_ref(p)) : nullptr;
-        return r;
-    }
     Ref(const Ref& o) : m_p(o.m_p ? static_cast<T*>(g_object_ref(o.m_p)) : nullptr) {}
     Ref(Ref&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
     Ref& operator=(Ref o) noexcept {
@@ -46,20 +40,6 @@ struct LiberaG {
 };
 using TextoG = std::unique_ptr<char, LiberaG>;
 
-struct LiberaErro {
-    void operator()(GError* e) const noexcept { g_error_free(e); }
-};
-using ErroG = std::unique_ptr<GError, LiberaErro>;
-
 inline std::string texto_ou_vazio(const char* s) { return s ? std::string(s) : std::string(); }
-
-// Connects a capturing callable; the closure frees it when the handler goes.
-template <class F, class Sinal>
-gulong conectar(gpointer instancia, const char* sinal, F&& funcao, Sinal trampolim) {
-    auto* dados = new std::decay_t<F>(std::forward<F>(funcao));
-    return g_signal_connect_data(
-        instancia, sinal, G_CALLBACK(trampolim), dados,
-        [](gpointer p, GClosure*) { delete static_cast<std::decay_t<F>*>(p); }, GConnectFlags(0));
-}
 
 }  // namespace plataforma::gtk

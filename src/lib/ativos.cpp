@@ -7,20 +7,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "lib/ativos_gerados.hpp"
 #include "platform/url.hpp"
-
-// The table written by the build-time packer (build/gerado/ativos.cpp); the
-// struct must match the one declared there.
-namespace velkora::gerado {
-struct Ativo {
-    std::string_view chave;
-    const unsigned char* dados;
-    unsigned long tamanho;
-};
-extern const std::vector<Ativo> kAtivos;
-extern const std::vector<std::string> kHashesScripts;
-extern const std::map<std::string, std::vector<std::string>> kHashesInline;
-}  // namespace velkora::gerado
 
 namespace velkora {
 namespace {
