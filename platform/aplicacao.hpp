@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/contexto.hpp"
-#include "lib/resultado.hpp"
+#include "base/resultado.hpp"
 #include "platform/tarefas.hpp"
 
 // The shell as the program sees it. Everything here is called on the main thread

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/resultado.hpp"
+#include "base/resultado.hpp"
 
 namespace plataforma {
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/handle.hpp"
 #include "platform/http.hpp"
 
 namespace plataforma {
@@ -15,14 +16,7 @@ namespace {
 using velkora::erro;
 using velkora::Resultado;
 
-template <class T, auto Liberar>
-struct Liberador {
-    void operator()(T* p) const noexcept {
-        if (p) (void)Liberar(p);
-    }
-};
-template <class T, auto Liberar>
-using Handle = std::unique_ptr<T, Liberador<T, Liberar>>;
+using velkora::Handle;
 
 using Easy = Handle<CURL, curl_easy_cleanup>;
 using Share = Handle<CURLSH, curl_share_cleanup>;

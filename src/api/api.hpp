@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/resultado.hpp"
+#include "base/resultado.hpp"
 #include "platform/http.hpp"
 #include "platform/url.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/resultado.hpp"
+#include "base/resultado.hpp"
 #include "platform/aplicacao.hpp"
 
 namespace velkora {

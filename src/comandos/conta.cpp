@@ -7,7 +7,7 @@
 #include "comandos/sessao.hpp"
 #include "comandos/verificar.hpp"
 #include "janela/inicio.hpp"
-#include "lib/texto.hpp"
+#include "base/texto.hpp"
 #include "sabor/sabor.hpp"
 
 namespace velkora {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "comandos/estado.hpp"
-#include "lib/resultado.hpp"
+#include "base/resultado.hpp"
 #include "platform/aplicacao.hpp"
 
 // Sign-in, sign-out, opening the service and the session check. The blocking

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "comandos/estado.hpp"
-#include "lib/arquivos.hpp"
-#include "lib/texto.hpp"
+#include "base/arquivos.hpp"
+#include "base/texto.hpp"
 
 namespace velkora {
 

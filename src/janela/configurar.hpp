@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/resultado.hpp"
+#include "base/resultado.hpp"
 #include "platform/aplicacao.hpp"
 
 namespace velkora {

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "comandos/estado.hpp"
-#include "lib/texto.hpp"
+#include "base/texto.hpp"
 
 namespace velkora {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "lib/ativos.hpp"
-#include "lib/resultado.hpp"
+#include "base/resultado.hpp"
 #include "lib/ponte_js.hpp"
 
 namespace velkora {

@@ -1,7 +1,7 @@
 #include "sabor/sabor.hpp"
 
 #include "lib/contexto.hpp"
-#include "lib/resultado.hpp"
+#include "base/resultado.hpp"
 
 namespace velkora {
 

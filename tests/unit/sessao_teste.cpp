@@ -16,7 +16,7 @@
 #include "apoio/pasta_temporaria.hpp"
 #include "comandos/estado.hpp"
 #include "comandos/perfil.hpp"
-#include "lib/texto.hpp"
+#include "base/texto.hpp"
 
 namespace velkora {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/resultado.hpp"
+#include "base/resultado.hpp"
 
 #include <cstdio>
 #include <cstdlib>

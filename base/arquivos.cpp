@@ -1,4 +1,4 @@
-#include "lib/arquivos.hpp"
+#include "base/arquivos.hpp"
 
 #include <cerrno>
 
