@@ -2,20 +2,14 @@
 
 #include <glib.h>
 
-#include <memory>
+#include "base/handle.hpp"
 
 namespace plataforma {
 namespace {
 
-struct LiberaG {
-    void operator()(void* p) const noexcept { g_free(p); }
-};
-using TextoG = std::unique_ptr<char, LiberaG>;
-
-struct LiberaUri {
-    void operator()(GUri* u) const noexcept { g_uri_unref(u); }
-};
-using UriG = std::unique_ptr<GUri, LiberaUri>;
+using TextoG = velkora::Handle<char, g_free>;
+using UriG = velkora::Handle<GUri, g_uri_unref>;
+using ErroG = velkora::Handle<GError, g_error_free>;
 
 constexpr auto kFlags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_PARSE_RELAXED);
 
@@ -42,10 +36,8 @@ std::optional<Url> Url::analisar(std::string_view texto) {
     std::string copia(texto);
     GError* erro = nullptr;
     UriG uri(g_uri_parse(copia.c_str(), kFlags, &erro));
-    if (!uri) {
-        g_clear_error(&erro);
-        return std::nullopt;
-    }
+    ErroG falha(erro);
+    if (!uri) return std::nullopt;
     Url u;
     u.m_esquema = minusculas(g_uri_get_scheme(uri.get()));
     if (const char* ui = g_uri_get_userinfo(uri.get())) u.m_usuario = ui;
@@ -65,10 +57,8 @@ std::optional<Url> Url::resolver(std::string_view relativo) const {
     std::string rel(relativo);
     GError* erro = nullptr;
     TextoG junto(g_uri_resolve_relative(base.c_str(), rel.c_str(), kFlags, &erro));
-    if (!junto) {
-        g_clear_error(&erro);
-        return std::nullopt;
-    }
+    ErroG falha(erro);
+    if (!junto) return std::nullopt;
     return analisar(junto.get());
 }
 
