@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/contexto.hpp"
 #include "base/resultado.hpp"
+#include "platform/ponte.hpp"
 #include "platform/tarefas.hpp"
 
 // The shell as the program sees it. Everything here is called on the main thread
@@ -167,8 +167,6 @@ class Aplicacao {
 public:
     virtual ~Aplicacao() = default;
 
-    virtual const velkora::Contexto& contexto() const = 0;
-
     template <class T>
     bool registrar(std::shared_ptr<T> valor) {
         return m_registro.registrar(std::move(valor));
@@ -237,6 +235,29 @@ struct ConfigIniciarComSistema {
     std::vector<std::string> args;
 };
 
+// What the shell needs of the program, handed over once by the composition root
+// and kept unchanged for the life of the process.
+struct ConfigPlataforma {
+    // The application identifier: bus name, folder names, desktop entry.
+    std::string identificador;
+    // The sender's name on notices.
+    std::string nome_produto;
+    // The login entry's file and display name.
+    std::string nome_pacote;
+    // 32 x 32 RGBA, rows from the top: the windows' icon.
+    std::vector<std::uint8_t> icone;
+    // Scripts every page gets at document start: first in every frame, then in the
+    // top frame, before the window's own scripts.
+    std::vector<std::string> scripts_quadros;
+    std::vector<std::string> scripts_topo;
+    // Whether the calling page may run the command; the event family is asked too.
+    // Main thread. None refuses every command.
+    std::function<bool(std::string_view comando, const Chamada& chamada)> permitido;
+    // The local scheme's answer for a path (query and fragment removed, still
+    // percent-encoded). Main thread.
+    std::function<RecursoLocal(std::string_view caminho)> recurso_local;
+};
+
 // Facilities and handlers are registered in the caller's order, then executar
 // builds the shell, runs the setup step and the event loop.
 class Construtor {
@@ -260,6 +281,6 @@ public:
     virtual int executar(std::function<void(Aplicacao&, const EventoApp&)> ao_evento_app) = 0;
 };
 
-std::unique_ptr<Construtor> novo_construtor(velkora::Contexto contexto, std::vector<std::string> args);
+std::unique_ptr<Construtor> novo_construtor(ConfigPlataforma config, std::vector<std::string> args);
 
 }  // namespace plataforma

@@ -1,4 +1,4 @@
-#include "platform/gtk/shell_gtk.hpp"
+#include "platform/gtk/aplicacao_gtk.hpp"
 
 #include <gio/gio.h>
 #include <unistd.h>
@@ -7,47 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/gtk/esquema_gtk.hpp"
+#include "platform/gtk/janela_gtk.hpp"
+
 namespace plataforma::gtk {
 
 void (*g_gancho_automacao)(AplicacaoGtk&) = nullptr;
-
-class ConstrutorGtk final : public Construtor {
-public:
-    ConstrutorGtk(velkora::Contexto contexto, std::vector<std::string> args)
-        : m_app(std::make_unique<AplicacaoGtk>(std::move(contexto), std::move(args))) {}
-
-    void instancia_unica(std::function<void(Aplicacao&, const std::vector<std::string>&, const std::string&)> cb)
-        override {
-        m_app->unica = true;
-        m_app->manipuladores.ao_segunda_instancia = std::move(cb);
-    }
-    void guarda(std::function<bool(WebView&, const std::string&)> cb) override {
-        m_app->manipuladores.ao_navegar = std::move(cb);
-    }
-    void geometria(ConfigGeometria config) override { m_app->geometria = std::move(config); }
-    void notificacoes() override {}
-    void abridor() override {}
-    void processo() override {}
-    void atualizador() override {}
-    void iniciar_com_sistema(ConfigIniciarComSistema config) override { m_app->inicio_sistema = std::move(config); }
-    void configurar(std::function<velkora::Resultado<void>(Aplicacao&)> cb) override {
-        m_app->manipuladores.configurar = std::move(cb);
-    }
-    void ao_evento_menu(std::function<void(Aplicacao&, const std::string&)> cb) override {
-        m_app->manipuladores.ao_evento_menu = std::move(cb);
-    }
-    void ao_comando(std::function<bool(Invocacao)> cb) override { m_app->manipuladores.ao_comando = std::move(cb); }
-    void ao_evento_janela(std::function<void(Janela&, const EventoJanela&)> cb) override {
-        m_app->manipuladores.ao_evento_janela = std::move(cb);
-    }
-    int executar(std::function<void(Aplicacao&, const EventoApp&)> ao_evento_app) override {
-        m_app->ao_evento_app = std::move(ao_evento_app);
-        return m_app->executar();
-    }
-
-private:
-    std::unique_ptr<AplicacaoGtk> m_app;
-};
 
 namespace {
 
@@ -79,25 +44,46 @@ std::string citar_exec(const std::string& arg) {
 
 }  // namespace
 
-AplicacaoGtk::AplicacaoGtk(velkora::Contexto contexto, std::vector<std::string> args)
-    : m_contexto(std::move(contexto)), m_args(std::move(args)), m_tarefas(criar_tarefas(4)) {}
+AplicacaoGtk::AplicacaoGtk(ConfigPlataforma config, std::vector<std::string> args, Ligacoes ligacoes)
+    : m_config(std::move(config)), m_args(std::move(args)), m_ligacoes(std::move(ligacoes)),
+      m_tarefas(criar_tarefas(4)) {
+    if (m_ligacoes.geometria) {
+        if (auto pasta = pasta_config()) {
+            m_geometria.emplace(std::filesystem::path(*pasta) / m_ligacoes.geometria->arquivo);
+        }
+    }
+}
 
 AplicacaoGtk::~AplicacaoGtk() {
     m_janelas.clear();
-    if (m_app) g_object_unref(m_app);
+    m_conexoes.desconectar();
 }
 
 int AplicacaoGtk::executar() {
     auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
-                                                (unica ? 0 : G_APPLICATION_NON_UNIQUE));
-    m_app = gtk_application_new(m_contexto.identificador.c_str(), flags);
-    g_signal_connect(m_app, "command-line", G_CALLBACK(ao_linha_comando), this);
-    g_signal_connect(m_app, "activate", G_CALLBACK(ao_ativar), this);
+                                                (m_ligacoes.unica ? 0 : G_APPLICATION_NON_UNIQUE));
+    m_app = Ref<GtkApplication>::tomar(gtk_application_new(m_config.identificador.c_str(), flags));
+    m_conexoes.conectar(m_app.get(), "command-line", [this](GApplication*, GApplicationCommandLine* linha) -> int {
+        if (!m_construida) {
+            construir();
+            return 0;
+        }
+        // A later launch handed over to us.
+        int argc = 0;
+        gchar** argv = g_application_command_line_get_arguments(linha, &argc);
+        std::vector<std::string> args(argv, argv + argc);
+        g_strfreev(argv);
+        std::string pasta = texto_ou_vazio(g_application_command_line_get_cwd(linha));
+        if (manipuladores().ao_segunda_instancia) manipuladores().ao_segunda_instancia(*this, args, pasta);
+        return 0;
+    });
+    // Every start comes through the command line; activation alone has nothing to do.
+    m_conexoes.conectar(m_app.get(), "activate", [](GApplication*) {});
 
     std::vector<char*> argv;
     for (auto& a : m_args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    int status = g_application_run(G_APPLICATION(m_app), static_cast<int>(m_args.size()), argv.data());
+    int status = g_application_run(G_APPLICATION(m_app.get()), static_cast<int>(m_args.size()), argv.data());
     if (!m_construida) return status;
 
     salvar_geometria();
@@ -108,38 +94,20 @@ int AplicacaoGtk::executar() {
     return m_codigo;
 }
 
-void AplicacaoGtk::ao_ativar(GApplication*, gpointer) noexcept {}
-
-int AplicacaoGtk::ao_linha_comando(GApplication*, GApplicationCommandLine* linha, gpointer dados) noexcept {
-    auto* self = static_cast<AplicacaoGtk*>(dados);
-    if (!self->m_construida) {
-        self->construir();
-        return 0;
-    }
-    // A later launch handed over to us.
-    int argc = 0;
-    gchar** argv = g_application_command_line_get_arguments(linha, &argc);
-    std::vector<std::string> args(argv, argv + argc);
-    g_strfreev(argv);
-    std::string pasta = texto_ou_vazio(g_application_command_line_get_cwd(linha));
-    if (self->manipuladores.ao_segunda_instancia) self->manipuladores.ao_segunda_instancia(*self, args, pasta);
-    return 0;
-}
-
 void AplicacaoGtk::construir() {
     m_construida = true;
     // Hidden windows and the tray keep the program alive; only an exit request ends it.
-    g_application_hold(G_APPLICATION(m_app));
+    g_application_hold(G_APPLICATION(m_app.get()));
     auto falhar = [](const std::string& texto) {
         std::fprintf(stderr, "erro ao iniciar o app da Velkora: %s\n", texto.c_str());
         std::fflush(stderr);
         std::_Exit(1);
     };
-    if (!manipuladores.configurar) falhar("nenhuma etapa de configuração");
-    auto r = manipuladores.configurar(*this);
+    if (!manipuladores().configurar) falhar("nenhuma etapa de configuração");
+    auto r = manipuladores().configurar(*this);
     if (!r) falhar(r.erro());
     if (g_gancho_automacao) g_gancho_automacao(*this);
-    if (ao_evento_app) ao_evento_app(*this, {EventoApp::Tipo::Pronto, 0});
+    if (m_ligacoes.ao_evento_app) m_ligacoes.ao_evento_app(*this, {EventoApp::Tipo::Pronto, 0});
 }
 
 WebKitWebContext* AplicacaoGtk::contexto_web() {
@@ -147,17 +115,16 @@ WebKitWebContext* AplicacaoGtk::contexto_web() {
         auto dados = pasta_dados();
         std::string base = dados ? *dados + "/webkit" : std::string();
         auto config = pasta_config();
-        WebKitWebsiteDataManager* gerente = webkit_website_data_manager_new(
+        auto gerente = Ref<WebKitWebsiteDataManager>::tomar(webkit_website_data_manager_new(
             "base-data-directory", base.empty() ? nullptr : base.c_str(), "base-cache-directory",
-            base.empty() ? nullptr : (base + "/cache").c_str(), nullptr);
-        m_web = Ref<WebKitWebContext>::tomar(webkit_web_context_new_with_website_data_manager(gerente));
+            base.empty() ? nullptr : (base + "/cache").c_str(), nullptr));
+        m_web = Ref<WebKitWebContext>::tomar(webkit_web_context_new_with_website_data_manager(gerente.get()));
         if (!base.empty()) {
-            WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(gerente);
+            WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(gerente.get());
             webkit_cookie_manager_set_persistent_storage(cookies, (base + "/cookies.sqlite").c_str(),
                                                          WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
         }
-        g_object_unref(gerente);
-        preparar_contexto_web(*this, m_web.get());
+        registrar_esquema(m_web.get(), m_config);
     }
     return m_web.get();
 }
@@ -182,6 +149,14 @@ void AplicacaoGtk::janela_destruida(JanelaGtk* janela) {
     std::erase_if(m_janelas, [janela](const auto& j) { return j.get() == janela; });
 }
 
+void AplicacaoGtk::salvar_geometria() {
+    if (m_geometria) m_geometria->salvar(m_janelas);
+}
+
+void AplicacaoGtk::restaurar_geometria(JanelaGtk& janela) {
+    if (m_geometria) m_geometria->restaurar(janela);
+}
+
 bool AplicacaoGtk::no_principal(std::function<void()> fn) {
     auto* caixa = new std::function<void()>(std::move(fn));
     g_idle_add_full(
@@ -196,14 +171,14 @@ bool AplicacaoGtk::no_principal(std::function<void()> fn) {
 
 velkora::Resultado<std::string> AplicacaoGtk::pasta_config() {
     velkora::Resultado<std::string> r = std::string();
-    auto p = pasta_xdg(g_get_user_config_dir(), m_contexto.identificador, &r, "configuração");
+    auto p = pasta_xdg(g_get_user_config_dir(), m_config.identificador, &r, "configuração");
     if (!r) return r;
     return p;
 }
 
 velkora::Resultado<std::string> AplicacaoGtk::pasta_dados() {
     velkora::Resultado<std::string> r = std::string();
-    auto p = pasta_xdg(g_get_user_data_dir(), m_contexto.identificador, &r, "dados");
+    auto p = pasta_xdg(g_get_user_data_dir(), m_config.identificador, &r, "dados");
     if (!r) return r;
     return p;
 }
@@ -217,10 +192,10 @@ std::optional<std::string> AplicacaoGtk::pasta_downloads() {
 
 void AplicacaoGtk::sair(int codigo) {
     m_codigo = codigo;
-    if (ao_evento_app) ao_evento_app(*this, {EventoApp::Tipo::SaidaPedida, codigo});
+    if (m_ligacoes.ao_evento_app) m_ligacoes.ao_evento_app(*this, {EventoApp::Tipo::SaidaPedida, codigo});
     salvar_geometria();
-    g_application_release(G_APPLICATION(m_app));
-    g_application_quit(G_APPLICATION(m_app));
+    g_application_release(G_APPLICATION(m_app.get()));
+    g_application_quit(G_APPLICATION(m_app.get()));
 }
 
 void AplicacaoGtk::reiniciar() {
@@ -229,8 +204,7 @@ void AplicacaoGtk::reiniciar() {
 }
 
 GDBusConnection* AplicacaoGtk::barramento() {
-    if (auto* c = g_application_get_dbus_connection(G_APPLICATION(m_app))) return c;
-    return nullptr;
+    return m_app ? g_application_get_dbus_connection(G_APPLICATION(m_app.get())) : nullptr;
 }
 
 void AplicacaoGtk::notificar(const std::string& titulo, const std::string& corpo,
@@ -240,12 +214,12 @@ void AplicacaoGtk::notificar(const std::string& titulo, const std::string& corpo
         if (!bus) return;
         GVariantBuilder dicas;
         g_variant_builder_init(&dicas, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&dicas, "{sv}", "desktop-entry", g_variant_new_string(m_contexto.identificador.c_str()));
+        g_variant_builder_add(&dicas, "{sv}", "desktop-entry", g_variant_new_string(m_config.identificador.c_str()));
         if (som) g_variant_builder_add(&dicas, "{sv}", "sound-name", g_variant_new_string(som->c_str()));
         const char* sem_acoes[] = {nullptr};
         g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                "org.freedesktop.Notifications", "Notify",
-                               g_variant_new("(susss^asa{sv}i)", m_contexto.nome_produto.c_str(), 0u, "",
+                               g_variant_new("(susss^asa{sv}i)", m_config.nome_produto.c_str(), 0u, "",
                                              titulo.c_str(), corpo.c_str(), sem_acoes, &dicas, -1),
                                nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr, nullptr);
     });
@@ -254,7 +228,8 @@ void AplicacaoGtk::notificar(const std::string& titulo, const std::string& corpo
 bool AplicacaoGtk::abrir_padrao(const std::string& url) {
     return no_principal([url] {
         GError* e = nullptr;
-        if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &e)) g_clear_error(&e);
+        g_app_info_launch_default_for_uri(url.c_str(), nullptr, &e);
+        ErroG erro(e);
     });
 }
 
@@ -264,15 +239,12 @@ bool AplicacaoGtk::revelar_arquivo(const std::string& caminho) {
     if (GDBusConnection* bus = barramento()) {
         const char* itens[] = {uri.get(), nullptr};
         GError* e = nullptr;
-        GVariant* r = g_dbus_connection_call_sync(
+        VarianteG r(g_dbus_connection_call_sync(
             bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
             "ShowItems", g_variant_new("(^ass)", itens, ""), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
-            &e);
-        if (r) {
-            g_variant_unref(r);
-            return true;
-        }
-        g_clear_error(&e);
+            &e));
+        ErroG erro(e);
+        if (r) return true;
     }
     // No file manager on the bus: open the enclosing folder instead.
     auto pasta = std::filesystem::is_directory(caminho) ? std::filesystem::path(caminho)
@@ -280,9 +252,9 @@ bool AplicacaoGtk::revelar_arquivo(const std::string& caminho) {
     TextoG uri_pasta(g_filename_to_uri(pasta.c_str(), nullptr, nullptr));
     if (!uri_pasta) return false;
     GError* e = nullptr;
-    if (g_app_info_launch_default_for_uri(uri_pasta.get(), nullptr, &e)) return true;
-    g_clear_error(&e);
-    return false;
+    const bool aberto = g_app_info_launch_default_for_uri(uri_pasta.get(), nullptr, &e);
+    ErroG erro(e);
+    return aberto;
 }
 
 namespace {
@@ -292,7 +264,7 @@ std::filesystem::path arquivo_autostart(const std::string& nome) {
 }  // namespace
 
 bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
-    auto arquivo = arquivo_autostart(m_contexto.pacote.nome);
+    auto arquivo = arquivo_autostart(m_config.nome_pacote);
     std::error_code ec;
     if (!ligado) {
         std::filesystem::remove(arquivo, ec);
@@ -300,10 +272,10 @@ bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
     }
     std::filesystem::create_directories(arquivo.parent_path(), ec);
     std::string exec = citar_exec(caminho_executavel());
-    if (inicio_sistema) {
-        for (const auto& a : inicio_sistema->args) exec += " " + citar_exec(a);
+    if (m_ligacoes.inicio_sistema) {
+        for (const auto& a : m_ligacoes.inicio_sistema->args) exec += " " + citar_exec(a);
     }
-    std::string conteudo = "[Desktop Entry]\nType=Application\nName=" + m_contexto.pacote.nome + "\nExec=" + exec +
+    std::string conteudo = "[Desktop Entry]\nType=Application\nName=" + m_config.nome_pacote + "\nExec=" + exec +
                            "\nX-GNOME-Autostart-enabled=true\nTerminal=false\n";
     auto tmp = arquivo;
     tmp += ".tmp";
@@ -318,7 +290,7 @@ bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
 
 bool AplicacaoGtk::inicio_automatico() {
     std::error_code ec;
-    return std::filesystem::exists(arquivo_autostart(m_contexto.pacote.nome), ec);
+    return std::filesystem::exists(arquivo_autostart(m_config.nome_pacote), ec);
 }
 
 void AplicacaoGtk::emitir_evento(const std::string& nome, const nlohmann::json& carga) {
@@ -326,9 +298,3 @@ void AplicacaoGtk::emitir_evento(const std::string& nome, const nlohmann::json& 
 }
 
 }  // namespace plataforma::gtk
-
-namespace plataforma {
-std::unique_ptr<Construtor> novo_construtor(velkora::Contexto contexto, std::vector<std::string> args) {
-    return std::make_unique<gtk::ConstrutorGtk>(std::move(contexto), std::move(args));
-}
-}  // namespace plataforma

@@ -1,6 +1,9 @@
 // Test automation, linked only into the loopback test executable: the end-to-end
 // tests drive the real windows and web views through it over the private bus.
-#include "platform/gtk/shell_gtk.hpp"
+#include "base/handle.hpp"
+#include "platform/gtk/aplicacao_gtk.hpp"
+#include "platform/gtk/janela_gtk.hpp"
+#include "platform/gtk/webview_gtk.hpp"
 
 namespace plataforma::gtk {
 namespace {
@@ -29,16 +32,16 @@ void avaliar(JanelaGtk* janela, const char* corpo, GDBusMethodInvocation* inv) {
         [](GObject* origem, GAsyncResult* r, gpointer p) noexcept {
             auto* inv = static_cast<GDBusMethodInvocation*>(p);
             GError* e = nullptr;
-            JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(origem), r, &e);
+            auto v = Ref<JSCValue>::tomar(
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(origem), r, &e));
+            ErroG erro(e);
             if (!v) {
                 g_dbus_method_invocation_return_dbus_error(inv, "br.com.velkora.Automacao.Erro",
-                                                           e ? e->message : "erro");
-                g_clear_error(&e);
+                                                           erro ? erro->message : "erro");
                 return;
             }
-            TextoG json(jsc_value_is_undefined(v) ? g_strdup("null") : jsc_value_to_json(v, 0));
+            TextoG json(jsc_value_is_undefined(v.get()) ? g_strdup("null") : jsc_value_to_json(v.get(), 0));
             g_dbus_method_invocation_return_value(inv, g_variant_new("(s)", json ? json.get() : "null"));
-            g_object_unref(v);
         },
         inv);
 }
@@ -154,15 +157,14 @@ void chamar(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gc
         webkit_web_view_get_snapshot(
             view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
             [](GObject* origem, GAsyncResult* r, gpointer d) noexcept {
-                auto* p = static_cast<Pedido*>(d);
-                cairo_surface_t* sup = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(origem), r, nullptr);
-                if (sup && cairo_surface_write_to_png(sup, p->caminho.c_str()) == CAIRO_STATUS_SUCCESS) {
+                std::unique_ptr<Pedido> p(static_cast<Pedido*>(d));
+                velkora::Handle<cairo_surface_t, cairo_surface_destroy> sup(
+                    webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(origem), r, nullptr));
+                if (sup && cairo_surface_write_to_png(sup.get(), p->caminho.c_str()) == CAIRO_STATUS_SUCCESS) {
                     g_dbus_method_invocation_return_value(p->inv, nullptr);
                 } else {
                     g_dbus_method_invocation_return_dbus_error(p->inv, "br.com.velkora.Automacao.Erro", "sem foto");
                 }
-                if (sup) cairo_surface_destroy(sup);
-                delete p;
             },
             new Pedido{inv, caminho});
         return;

@@ -2,9 +2,10 @@
 
 #include <glib-object.h>
 
-#include <memory>
 #include <string>
 #include <utility>
+
+#include "base/handle.hpp"
 
 namespace plataforma::gtk {
 
@@ -19,6 +20,8 @@ public:
         r.m_p = p;
         return r;
     }
+    // Adds a reference of its own.
+    static Ref compartilhar(T* p) { return tomar(p ? static_cast<T*>(g_object_ref(p)) : nullptr); }
     Ref(const Ref& o) : m_p(o.m_p ? static_cast<T*>(g_object_ref(o.m_p)) : nullptr) {}
     Ref(Ref&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
     Ref& operator=(Ref o) noexcept {
@@ -35,10 +38,10 @@ private:
     T* m_p = nullptr;
 };
 
-struct LiberaG {
-    void operator()(void* p) const noexcept { g_free(p); }
-};
-using TextoG = std::unique_ptr<char, LiberaG>;
+using TextoG = velkora::Handle<char, g_free>;
+using ErroG = velkora::Handle<GError, g_error_free>;
+using BytesG = velkora::Handle<GBytes, g_bytes_unref>;
+using VarianteG = velkora::Handle<GVariant, g_variant_unref>;
 
 inline std::string texto_ou_vazio(const char* s) { return s ? std::string(s) : std::string(); }
 

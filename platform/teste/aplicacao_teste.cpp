@@ -91,8 +91,7 @@ bool JanelaTeste::definir_contagem(std::optional<std::int64_t> c) {
     return true;
 }
 
-AplicacaoTeste::AplicacaoTeste(velkora::Contexto contexto)
-    : m_contexto(std::move(contexto)), m_tarefas(criar_tarefas(2)) {}
+AplicacaoTeste::AplicacaoTeste() : m_tarefas(criar_tarefas(2)) {}
 
 AplicacaoTeste::~AplicacaoTeste() { m_tarefas.reset(); }
 

@@ -89,10 +89,9 @@ struct Notificacao {
 
 class AplicacaoTeste final : public Aplicacao {
 public:
-    explicit AplicacaoTeste(velkora::Contexto contexto = {});
+    AplicacaoTeste();
     ~AplicacaoTeste() override;
 
-    const velkora::Contexto& contexto() const override { return m_contexto; }
     Janela* janela(std::string_view rotulo) override;
     velkora::Resultado<Janela*> criar_janela(ConfigJanela config) override;
     bool no_principal(std::function<void()> fn) override;
@@ -129,7 +128,6 @@ public:
     std::vector<std::string> revelados;
 
 private:
-    velkora::Contexto m_contexto;
     std::vector<std::unique_ptr<JanelaTeste>> m_janelas;
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_fila;

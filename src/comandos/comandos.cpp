@@ -9,6 +9,7 @@
 #include "comandos/perfil.hpp"
 #include "comandos/sessao.hpp"
 #include "janela/paginas.hpp"
+#include "lib/contexto.hpp"
 #include "sabor/sabor.hpp"
 
 namespace velkora {
@@ -175,7 +176,7 @@ Json comando_estado(plataforma::Aplicacao& app) {
     }
     const auto& s = dados_sabor(estado.sabor);
     return Json{{"app", {{"id", s.id}, {"nome", s.nome}, {"frase", s.frase}, {"cor", s.cor}}},
-                {"versao", app.contexto().pacote.versao.texto()},
+                {"versao", app.estado<Contexto>().pacote.versao.texto()},
                 {"so", "Mac"},
                 {"logado", logado},
                 {"usuario", perfil.usuario ? usuario_para_json(*perfil.usuario) : Json(nullptr)},

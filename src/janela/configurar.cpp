@@ -9,12 +9,13 @@
 #include "janela/inicio.hpp"
 #include "janela/paginas.hpp"
 #include "janela/script_inicial.hpp"
+#include "lib/contexto.hpp"
 #include "sabor/sabor.hpp"
 
 namespace velkora {
 
 Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto) {
-    const auto& ctx = app.contexto();
+    const auto& ctx = app.estado<Contexto>();
     const Sabor sabor = sabor_do_identificador(ctx.identificador);
     const std::string versao = ctx.pacote.versao.texto();
     const std::string user_agent = montar_user_agent(sabor, versao);
@@ -42,7 +43,7 @@ Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto) {
 Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto) {
     auto& estado = app.estado<Estado>();
     const Sabor sabor = static_cast<Sabor>(estado.sabor);
-    const std::string versao = app.contexto().pacote.versao.texto();
+    const std::string versao = app.estado<Contexto>().pacote.versao.texto();
 
     plataforma::ConfigJanela c;
     c.rotulo = "main";

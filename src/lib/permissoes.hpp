@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ponte.hpp"
+
 namespace velkora {
 
 // One grant of the resolved table: the windows it holds for and the pages it
@@ -32,9 +34,9 @@ TabelaPermissoes tabela_permissoes(std::string_view base);
 bool permitido(const TabelaPermissoes& tabela, std::string_view chave, const Chamador& chamador);
 
 // Command keys of the shell's own event family.
-inline constexpr std::string_view kChaveOuvir = "core:event|listen";
-inline constexpr std::string_view kChaveDeixarDeOuvir = "core:event|unlisten";
-inline constexpr std::string_view kChaveEmitir = "core:event|emit";
-inline constexpr std::string_view kChaveEmitirPara = "core:event|emit_to";
+inline constexpr std::string_view kChaveOuvir = plataforma::kComandoOuvir;
+inline constexpr std::string_view kChaveDeixarDeOuvir = plataforma::kComandoDeixarDeOuvir;
+inline constexpr std::string_view kChaveEmitir = plataforma::kComandoEmitir;
+inline constexpr std::string_view kChaveEmitirPara = plataforma::kComandoEmitirPara;
 
 }  // namespace velkora

@@ -3,9 +3,8 @@
 #include <string_view>
 
 // The scripts every page gets. The page API lives in the page's own world and only
-// posts messages to its own window; the relay lives in an isolated world the page
-// cannot reach, accepts messages whose source is the top window itself and forwards
-// them to native code with the address it reads itself.
+// posts messages to its own window; the shell's relay, in an isolated world the page
+// cannot reach, forwards them to native code with the address it reads itself.
 namespace velkora {
 
 inline constexpr std::string_view kScriptCongelar = "Object.freeze(Object.prototype);";
@@ -56,33 +55,6 @@ inline constexpr std::string_view kScriptApiPagina = R"JS((function () {
     value: Object.freeze({ invoke: invoke, listen: listen }),
     writable: false, configurable: false, enumerable: false
   });
-})();)JS";
-
-// Runs in the isolated world, top frame only. Answers and events go back to the
-// page as messages to its own window.
-inline constexpr std::string_view kScriptRelay = R"JS((function () {
-  if (window !== window.top) return;
-  var ponte = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velkora;
-  if (!ponte) return;
-  function responder(id, ok, valor) {
-    window.postMessage({ __velkora: 'resposta', id: id, ok: ok, valor: valor }, '*');
-  }
-  window.addEventListener('message', function (ev) {
-    if (ev.source !== window || !ev.data || typeof ev.data !== 'object') return;
-    var d = ev.data;
-    if (d.__velkora !== 'invocar' || typeof d.id !== 'number' || typeof d.cmd !== 'string') return;
-    var msg;
-    try { msg = JSON.stringify({ cmd: d.cmd, args: d.args, url: String(location.href) }); }
-    catch (e) { responder(d.id, false, 'argumentos inválidos'); return; }
-    ponte.postMessage(msg).then(function (r) {
-      var v;
-      try { v = JSON.parse(r); } catch (e) { v = null; }
-      if (v && v.ok) responder(d.id, true, v.valor); else responder(d.id, false, v ? v.valor : null);
-    }, function (e) { responder(d.id, false, String(e && e.message || e)); });
-  });
-  window.__velkoraEmitir = function (evento, carga) {
-    window.postMessage({ __velkora: 'evento', evento: evento, carga: carga }, '*');
-  };
 })();)JS";
 
 }  // namespace velkora

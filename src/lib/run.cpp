@@ -8,6 +8,7 @@
 #include "comandos/comandos.hpp"
 #include "janela/configurar.hpp"
 #include "janela/guarda.hpp"
+#include "lib/config_plataforma.hpp"
 #include "lib/contexto.hpp"
 #include "platform/aplicacao.hpp"
 
@@ -17,7 +18,8 @@ void run(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     const bool oculto = varrer_oculto(args);
 
-    auto shell = plataforma::novo_construtor(gerar_contexto(), args);
+    auto contexto = std::make_shared<Contexto>(gerar_contexto());
+    auto shell = plataforma::novo_construtor(config_plataforma(*contexto), args);
     shell->instancia_unica(ao_segunda_instancia);
     shell->guarda(ao_navegar);
     shell->geometria({".window-state.json"});
@@ -27,7 +29,10 @@ void run(int argc, char** argv) {
     shell->atualizador();
     shell->iniciar_com_sistema({{"--oculto"}});
 
-    shell->configurar([oculto](plataforma::Aplicacao& app) { return configurar(app, oculto); });
+    shell->configurar([oculto, contexto](plataforma::Aplicacao& app) {
+        app.registrar(contexto);
+        return configurar(app, oculto);
+    });
     shell->ao_evento_menu(ao_evento_menu);
     shell->ao_comando(ao_comando);
     shell->ao_evento_janela(ao_evento_janela);

@@ -29,6 +29,7 @@
 #include "comandos/sessao.hpp"
 #include "comandos/verificar.hpp"
 #include "janela/inicio.hpp"
+#include "lib/contexto.hpp"
 #include "platform/teste/aplicacao_teste.hpp"
 #include "sabor/sabor.hpp"
 
@@ -116,6 +117,7 @@ struct Cliente {
         novo->cliente = velkora::criar_cliente(kUserAgent);
         novo->sabor = static_cast<std::uint8_t>(velkora::Sabor::Tandrel);
         app.registrar(novo);
+        app.registrar(std::make_shared<velkora::Contexto>(velkora::gerar_contexto()));
         auto janela = app.criar_janela({.rotulo = "main", .url = velkora::endereco_entrada("").texto()});
         if (!janela) std::abort();
         main = app.janela_teste("main");

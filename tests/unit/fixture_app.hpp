@@ -50,7 +50,7 @@ bool esperar_ate(F condicao, std::chrono::milliseconds limite = std::chrono::sec
 struct AppTeste {
     PastaTemporaria pasta;
     // Declared after the folder: its workers stop before the folder goes away.
-    plataforma::teste::AplicacaoTeste app{velkora::gerar_contexto()};
+    plataforma::teste::AplicacaoTeste app;
     std::shared_ptr<Estado> estado = std::make_shared<Estado>();
 
     explicit AppTeste(bool com_janela = false) {
@@ -58,6 +58,7 @@ struct AppTeste {
         fs::create_directories(pasta / "dados");
         app.config = (pasta / "config").string();
         app.dados = (pasta / "dados").string();
+        app.registrar(std::make_shared<velkora::Contexto>(velkora::gerar_contexto()));
         estado->caminho_perfil = (pasta / "config" / "perfil.json").string();
         estado->caminho_sessao = (pasta / "dados" / "sessao").string();
         estado->sabor = static_cast<std::uint8_t>(Sabor::Tandrel);

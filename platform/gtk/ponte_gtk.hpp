@@ -1,0 +1,25 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "platform/aplicacao.hpp"
+#include "platform/gtk/gobjeto.hpp"
+#include "platform/gtk/sinais.hpp"
+
+// The bridge between pages and the program: the scripts every page gets, and the
+// message handler that turns a page's call into a command for the program.
+namespace plataforma::gtk {
+
+class WebViewGtk;
+
+// A content manager with the program's scripts, the relay and the bridge's handler.
+Ref<WebKitUserContentManager> criar_conteudo(const ConfigPlataforma& config, const ConfigJanela& janela);
+// Hands the web view's page calls to the program for as long as the connections last.
+void conectar_ponte(WebViewGtk& webview, Conexoes& conexoes);
+// Whether the page at this address may hear events in this window.
+bool pode_ouvir(const ConfigPlataforma& config, const std::string& janela, const std::string& webview,
+                const std::string& url);
+
+}  // namespace plataforma::gtk

@@ -1,0 +1,102 @@
+#include "platform/gtk/webview_gtk.hpp"
+
+#include "platform/gtk/aplicacao_gtk.hpp"
+#include "platform/gtk/cookies_gtk.hpp"
+#include "platform/gtk/gobjeto.hpp"
+#include "platform/gtk/janela_gtk.hpp"
+#include "platform/gtk/midia_gtk.hpp"
+#include "platform/gtk/ponte_gtk.hpp"
+
+namespace plataforma::gtk {
+
+WebViewGtk::WebViewGtk(JanelaGtk& janela, WebKitWebView* view, std::string rotulo)
+    : m_janela(janela), m_view(view), m_rotulo(std::move(rotulo)) {
+    conectar_sinais();
+}
+
+void WebViewGtk::conectar_sinais() {
+    m_conexoes.conectar(
+        m_view, "decide-policy",
+        [this](WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo) -> gboolean {
+            return decidir(decisao, tipo) ? TRUE : FALSE;
+        });
+    m_conexoes.conectar(m_view, "load-changed", [this](WebKitWebView*, WebKitLoadEvent evento) {
+        const auto& cfg = m_janela.config();
+        if (evento == WEBKIT_LOAD_STARTED) {
+            m_ouvintes.clear();
+            if (cfg.ao_carregar) cfg.ao_carregar(*this, EventoCarga::Inicio, url());
+        } else if (evento == WEBKIT_LOAD_FINISHED) {
+            if (cfg.ao_carregar) cfg.ao_carregar(*this, EventoCarga::Fim, url());
+        }
+    });
+    m_conexoes.conectar(m_view, "notify::title", [this](WebKitWebView* view, GParamSpec*) {
+        const auto& cfg = m_janela.config();
+        if (cfg.ao_mudar_titulo) cfg.ao_mudar_titulo(*this, texto_ou_vazio(webkit_web_view_get_title(view)));
+    });
+    m_conexoes.conectar(m_view, "permission-request",
+                        [this](WebKitWebView*, WebKitPermissionRequest* pedido) -> gboolean {
+                            return decidir_midia(*this, pedido) ? TRUE : FALSE;
+                        });
+    // No page opens a window of its own: the new-window decision ignores them all.
+    m_conexoes.conectar(m_view, "create",
+                        [](WebKitWebView*, WebKitNavigationAction*) -> GtkWidget* { return nullptr; });
+    conectar_ponte(*this, m_conexoes);
+}
+
+bool WebViewGtk::decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo) {
+    if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && tipo != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return false;
+    if (tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // New windows are decided by the new-window handler; none opens yet.
+        webkit_policy_decision_ignore(decisao);
+        return true;
+    }
+    auto* nav = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decisao));
+    std::string uri = texto_ou_vazio(webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav)));
+    const auto& guarda = app_gtk().manipuladores().ao_navegar;
+    if (guarda && !guarda(*this, uri)) {
+        webkit_policy_decision_ignore(decisao);
+        return true;
+    }
+    webkit_policy_decision_use(decisao);
+    return true;
+}
+
+Janela& WebViewGtk::janela() { return m_janela; }
+Aplicacao& WebViewGtk::aplicacao() { return m_janela.app_gtk(); }
+AplicacaoGtk& WebViewGtk::app_gtk() { return m_janela.app_gtk(); }
+std::string WebViewGtk::url() const { return texto_ou_vazio(webkit_web_view_get_uri(m_view)); }
+
+bool WebViewGtk::navegar(const std::string& url) {
+    webkit_web_view_load_uri(m_view, url.c_str());
+    return true;
+}
+
+bool WebViewGtk::definir_zoom(double fator) {
+    if (!(fator > 0)) return false;
+    webkit_web_view_set_zoom_level(m_view, fator);
+    return true;
+}
+
+double WebViewGtk::zoom() const { return webkit_web_view_get_zoom_level(m_view); }
+
+void WebViewGtk::limpar_dados(std::function<void(bool)> feito) { cookies::limpar_tudo(m_view, std::move(feito)); }
+void WebViewGtk::apagar_cookie(const Cookie& cookie, std::function<void(bool)> feito) {
+    cookies::apagar(m_view, cookie, std::move(feito));
+}
+void WebViewGtk::gravar_cookie(const Cookie& cookie, std::function<void(bool)> feito) {
+    cookies::gravar(m_view, cookie, std::move(feito));
+}
+
+void WebViewGtk::emitir_evento(const std::string& nome, const nlohmann::json& carga) {
+    if (!m_ouvintes.contains(nome)) return;
+    if (!pode_ouvir(app_gtk().config(), m_janela.rotulo(), m_rotulo, url())) return;
+    // Payloads may carry the service's texts: never let a bad byte throw here.
+    constexpr auto trocar = nlohmann::json::error_handler_t::replace;
+    std::string js = "window.__velkoraEmitir && window.__velkoraEmitir(" +
+                     nlohmann::json(nome).dump(-1, ' ', false, trocar) + ", " + carga.dump(-1, ' ', false, trocar) +
+                     ");";
+    webkit_web_view_evaluate_javascript(m_view, js.c_str(), -1, "velkora", nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace plataforma::gtk

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <set>
+#include <string>
+
+#include "platform/aplicacao.hpp"
+#include "platform/gtk/sinais.hpp"
+
+namespace plataforma::gtk {
+
+class AplicacaoGtk;
+class JanelaGtk;
+
+// The web view of one window: navigation guard, load and title reports, media
+// permission, the bridge and the events the page listens for. Owned by its
+// window; main thread.
+class WebViewGtk final : public WebView {
+public:
+    // The view is owned by the window's widget tree, not by this object.
+    WebViewGtk(JanelaGtk& janela, WebKitWebView* view, std::string rotulo);
+    WebViewGtk(const WebViewGtk&) = delete;
+    WebViewGtk& operator=(const WebViewGtk&) = delete;
+
+    const std::string& rotulo() const override { return m_rotulo; }
+    Janela& janela() override;
+    Aplicacao& aplicacao() override;
+    std::string url() const override;
+    bool navegar(const std::string& url) override;
+    bool definir_zoom(double fator) override;
+    double zoom() const override;
+    void limpar_dados(std::function<void(bool)> feito) override;
+    void apagar_cookie(const Cookie& cookie, std::function<void(bool)> feito) override;
+    void gravar_cookie(const Cookie& cookie, std::function<void(bool)> feito) override;
+    void emitir_evento(const std::string& nome, const nlohmann::json& carga) override;
+
+    WebKitWebView* view() const { return m_view; }
+    JanelaGtk& janela_gtk() { return m_janela; }
+    AplicacaoGtk& app_gtk();
+
+    // Events the current page asked to hear; forgotten on every load start.
+    void ouvir(const std::string& evento) { m_ouvintes.insert(evento); }
+    void deixar_de_ouvir(const std::string& evento) { m_ouvintes.erase(evento); }
+
+private:
+    void conectar_sinais();
+    bool decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo);
+
+    JanelaGtk& m_janela;
+    WebKitWebView* m_view;
+    std::string m_rotulo;
+    std::set<std::string> m_ouvintes;
+    // Last: its connections end before anything they reach goes.
+    Conexoes m_conexoes;
+};
+
+}  // namespace plataforma::gtk

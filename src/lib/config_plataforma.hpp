@@ -1,0 +1,11 @@
+#pragma once
+
+#include "lib/contexto.hpp"
+#include "platform/aplicacao.hpp"
+
+namespace velkora {
+
+// The values and callbacks the shell needs from the compiled configuration.
+plataforma::ConfigPlataforma config_plataforma(const Contexto& contexto);
+
+}  // namespace velkora
