@@ -1,5 +1,7 @@
 #include "apoio/servico_falso.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -180,6 +182,17 @@ void ServicoFalso::pacote(const std::string& caminho, const std::string& arquivo
 
 void ServicoFalso::sessao(const std::string& token, const std::string& email) {
     (void)comando({{"cmd", "sessao"}, {"token", token}, {"email", email}});
+}
+
+std::optional<std::string> cabecalho(const nlohmann::json& pedido, std::string_view nome) {
+    for (const auto& par : pedido["cabecalhos"]) {
+        auto n = par[0].get<std::string>();
+        if (std::equal(n.begin(), n.end(), nome.begin(), nome.end(),
+                       [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); })) {
+            return par[1].get<std::string>();
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace teste

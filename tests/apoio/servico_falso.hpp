@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,5 +68,8 @@ private:
     int m_porta = 0;
     std::string m_buffer;
 };
+
+// The value of a header in a recorded request, its name matched without regard to case.
+std::optional<std::string> cabecalho(const nlohmann::json& pedido, std::string_view nome);
 
 }  // namespace teste

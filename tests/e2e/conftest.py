@@ -24,11 +24,21 @@ def binario(request):
     return request.config.getoption("--binario")
 
 
-@pytest.fixture
-def servico():
+def _servico_falso():
     s = Servico()
     yield s
     s.fechar()
+
+
+@pytest.fixture
+def servico():
+    yield from _servico_falso()
+
+
+@pytest.fixture(scope="module")
+def servico_mod():
+    """One fake service for the tests of a module that share one program."""
+    yield from _servico_falso()
 
 
 @pytest.fixture

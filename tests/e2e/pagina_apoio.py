@@ -1,5 +1,5 @@
 """Driving the entry page inside the real program: loads with a test clock and chosen bridge
-answers (tests/pagina/inicial_webkit.js), window size, snapshots."""
+answers (inicial_pagina.js), window size, snapshots."""
 import json
 import os
 import subprocess
@@ -7,7 +7,7 @@ import urllib.parse
 
 from gi.repository import GLib
 
-from ambiente import RAIZ, esperar_ate
+from ambiente import esperar_ate
 
 ENTRADA = "velkora://localhost/index.html"
 BASE = "http://127.0.0.1:18931/"
@@ -16,7 +16,7 @@ TOKEN = "1700000000_123456_" + "0123456789abcdef" * 2
 CONTA = "demo@velkora.com.br"
 SENHA = "velkora123"
 
-with open(os.path.join(RAIZ, "tests", "pagina", "inicial_webkit.js"), encoding="utf-8") as _f:
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "inicial_pagina.js"), encoding="utf-8") as _f:
     SCRIPT_INICIAL = _f.read()
 
 

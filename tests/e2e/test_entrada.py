@@ -1,11 +1,11 @@
 """The entry page in the real web view of the real program, against the fake service. Loads that
-need a clock, another flavour or a held answer go through tests/pagina/inicial_webkit.js."""
+need a clock, another flavour or a held answer go through inicial_pagina.js."""
 import json
 import os
 
 import pytest
 
-from ambiente import Programa, Servico, esperar_ate
+from ambiente import Programa, esperar_ate
 from pagina_apoio import BASE, CONTA, SENHA, SONDA, TOKEN, Pagina, estado, pedidos_de, sondas
 
 PERFIL_ANA = json.dumps({"usuario": {"id": 42, "nome": "Ana Souza", "email": "ana.souza@velkora.com.br",
@@ -294,15 +294,13 @@ def test_movimento_reduzido_deixa_tudo_parado(tela, binario, servico):
 
 
 @pytest.fixture(scope="module")
-def pagina_sem_sessao(tela, binario):
-    s = Servico()
+def pagina_sem_sessao(tela, binario, servico_mod):
     p = Programa(tela, binario)
     p.iniciar()
     pg = Pagina(p)
     pg.esperar_vista("login")
-    yield pg, p, s
+    yield pg, p, servico_mod
     p.terminar()
-    s.fechar()
 
 
 def test_marca_de_cada_sabor(pagina_sem_sessao):
@@ -369,6 +367,150 @@ def test_atualizacao_do_estado_e_dialogo_no_mac(pagina_sem_sessao):
     pg.esperar("document.getElementById('atu-sub').textContent === 'Nenhuma atualização baixada.'")
     assert len(pg.chamadas("atualizacao_instalar")) == 1
     assert pg.texto("atu-bt") == "Tentar de novo"
+
+
+# ---- reasons, links, flavour fallback and held answers -------------------------------------------
+
+# Only the known reasons carry a notice; names an object holds by inheritance are none.
+AVISOS = [
+    ("saiu", "Você saiu da conta neste computador."),
+    ("expirou", "Sua sessão terminou. Entre de novo para continuar."),
+    ("erro", "Não conseguimos abrir a sua conta. Entre de novo."),
+    ("offline", None),
+    ("constructor", None),
+    ("__proto__", None),
+    ("toString", None),
+    ("", None),
+]
+
+EXTERNOS_JS = "return window.__vkTeste.chamadas.filter((c) => c.cmd === 'abrir_externo').map((c) => c.args.url)"
+
+
+def enviar_form(pg):
+    pg.js("document.getElementById('login-form').requestSubmit(); return true")
+
+
+def esperar_chamadas(pg, cmd, quantas):
+    pg.esperar("window.__vkTeste.chamadas.filter((c) => c.cmd === %s).length === %d" % (json.dumps(cmd), quantas))
+
+
+def test_so_os_motivos_conhecidos_mostram_aviso(pagina_sem_sessao):
+    pg, programa, _ = pagina_sem_sessao
+    for motivo, aviso in AVISOS:
+        pg.carregar("motivo=" + motivo, config=False)
+        pg.esperar_vista("login")
+        assert pg.js("return [aviso.hidden, aviso.textContent, titulo.textContent]") == [
+            aviso is None, aviso or "", "Entre na sua conta"], motivo
+        pg.esperar("document.activeElement && document.activeElement.id === 'email'")
+
+
+def test_links_usam_o_site_do_estado_ou_a_origem_propria(pagina_sem_sessao):
+    pg, programa, _ = pagina_sem_sessao
+    site = "https://servico.teste/"
+    recusa = {"falha": "Endereço inválido."}
+    usuario = {"id": 2, "nome": "Ana", "email": "ana@velkora.com.br", "foto": ""}
+    pg.carregar(respostas={"estado": {"ok": estado(site=site, email="outro@velkora.com.br", usuario=usuario)},
+                           "atualizacao_verificar": {"ok": None}, "abrir_externo": recusa})
+    pg.esperar_vista("login")
+    assert pg.js("return email.value") == "ana@velkora.com.br", "o e-mail do usuário vem antes do último e-mail"
+    assert pg.js("const ev = new MouseEvent('click', {bubbles: true, cancelable: true});"
+                 "document.querySelector('[data-externo=\"cadastro\"] b').dispatchEvent(ev);"
+                 "document.querySelector('[data-externo=\"login/\"]').click(); return ev.defaultPrevented")
+    pg.esperar("(() => { %s })().length === 2" % EXTERNOS_JS)
+    assert pg.js(EXTERNOS_JS) == [site + "cadastro", site + "login/"]
+    assert pg.js("return [location.protocol, location.pathname]") == ["velkora:", "/index.html"]
+
+    # Without the native state they fall back to the origin built into the page.
+    pg.carregar(respostas={"estado": {"falha": "x"}, "abrir_externo": recusa})
+    pg.esperar_vista("login")
+    pg.js("document.querySelector('[data-externo=\"login/\"]').click(); return true")
+    pg.esperar("(() => { %s })().length === 1" % EXTERNOS_JS)
+    assert pg.js(EXTERNOS_JS) == [BASE + "login/"]
+
+
+def test_sabor_desconhecido_vira_painel(pagina_sem_sessao):
+    pg, programa, _ = pagina_sem_sessao
+    for app, versao, titulo, versao_txt in [({"id": "outro"}, "", "Velkora", ""),
+                                            ({"id": "constructor", "nome": "Outro"}, "2.0.1", "Outro", "Versão 2.0.1")]:
+        pg.carregar(respostas={"estado": {"ok": estado(app=app, versao=versao)}, "atualizacao_verificar": {"ok": None}})
+        pg.esperar_vista("login")
+        assert pg.js("return [document.documentElement.dataset.app, document.title, lockup.innerHTML,"
+                     " rotulo.textContent, versao.textContent]") == [
+            "painel", titulo, "Velkora", "Planejamento e publicação", versao_txt], app
+
+
+def test_entrar_recusado_sem_texto_e_motivo_esquecido_ao_entrar(pagina_sem_sessao):
+    pg, programa, _ = pagina_sem_sessao
+    pg.carregar("motivo=saiu", respostas={"estado": {"ok": estado()}, "atualizacao_verificar": {"ok": None},
+                                          "entrar": "pendente", "abrir": "pendente"})
+    pg.esperar_vista("login")
+    assert pg.visivel("aviso")
+    pg.preencher("email", CONTA)
+    pg.preencher("senha", "segredo")
+    enviar_form(pg)
+    esperar_chamadas(pg, "entrar", 1)
+    pg.responder("entrar", False, "")
+    pg.esperar("document.getElementById('erro-senha').textContent === 'Não deu para entrar agora. Tente de novo.'")
+    assert pg.js("return [entrar.disabled, senha.selectionStart, senha.selectionEnd]") == [False, 0, 7]
+
+    enviar_form(pg)
+    esperar_chamadas(pg, "entrar", 2)
+    pg.responder("entrar", True, {"ok": True, "usuario": {"id": 3, "nome": "Ana", "email": CONTA, "foto": ""}})
+    pg.esperar_vista("carregando")
+    assert pg.js("return [senha.value, document.getElementById('carregando-txt').textContent]") == [
+        "", "Olá, Ana. Abrindo a sua Velkora…"]
+    # The reason went with the sign-in: a refused opening shows the form without its notice.
+    esperar_chamadas(pg, "abrir", 1)
+    pg.responder("abrir", False, "login")
+    pg.esperar_vista("login")
+    assert not pg.visivel("aviso")
+
+
+def test_online_so_conta_na_vista_offline_e_a_espera_antiga_cai(pagina_sem_sessao):
+    pg, programa, _ = pagina_sem_sessao
+    pg.carregar(relogio=True, respostas={"estado": {"ok": estado(logado=True)}, "abrir": "pendente"})
+    pg.esperar_vista("carregando")
+    pg.responder("abrir", False, "offline")
+    pg.esperar_vista("offline")
+    pg.js("window.dispatchEvent(new Event('online')); return true")
+    pg.avancar(399)
+    assert len(pg.chamadas("abrir")) == 1
+    pg.avancar(1)
+    assert len(pg.chamadas("abrir")) == 2 and pg.vista() == "e-carregando"
+    pg.responder("abrir", False, "login")
+    pg.esperar_vista("login")
+    # The retry the offline view had set for 8000 ms went with that opening, and on the form
+    # a connection coming back does nothing.
+    pg.js("window.dispatchEvent(new Event('online')); return true")
+    pg.avancar(20000)
+    assert len(pg.chamadas("abrir")) == 2
+    assert pg.vista() == "e-login"
+
+
+def test_atualizacao_verificada_evento_sem_versao_e_recusa_sem_texto(pagina_sem_sessao):
+    pg, programa, _ = pagina_sem_sessao
+    pg.carregar(plataforma="Linux x86_64", respostas={"estado": {"ok": estado(atualizacao="1.1.0")},
+                                                       "atualizacao_verificar": {"ok": {"versao": "1.2.0"}},
+                                                       "atualizacao_instalar": {"falha": ""}})
+    pg.esperar_vista("login")
+    # The check's answer replaces the version the state gave.
+    pg.esperar("document.getElementById('atu-tit').textContent === 'Versão 1.2.0 disponível'")
+    pg.js("const b = document.getElementById('atu-bt'); b.click(); return true")
+    pg.esperar("document.getElementById('atu-bt').textContent === 'Tentar de novo'")
+    assert pg.texto("atu-sub") == "Não deu para atualizar agora. Tente de novo."
+
+    # An event without a version changes nothing. A listener added after the page's runs after it
+    # in the same dispatch, so its count says the page has seen the event.
+    pg.js("window.__vkEventos = 0; await window.__VELKORA__.listen('atualizacao-pronta',"
+          " () => { window.__vkEventos++; }); return true")
+    programa.emitir("atualizacao-pronta", {"versao": "", "notas": None})
+    pg.esperar("window.__vkEventos === 1")
+    assert pg.js("return ['atu-tit', 'atu-sub', 'atu-bt'].map((i) => document.getElementById(i).textContent)") == [
+        "Versão 1.2.0 disponível", "Não deu para atualizar agora. Tente de novo.", "Tentar de novo"]
+    programa.emitir("atualizacao-pronta", {"versao": "1.3.0", "notas": None})
+    pg.esperar("window.__vkEventos === 2")
+    assert pg.js("return ['atu-tit', 'atu-bt'].map((i) => document.getElementById(i).textContent)") == [
+        "Versão 1.3.0 disponível", "Atualizar"]
 
 
 # ---- the painel scene --------------------------------------------------------------------------

@@ -9,20 +9,13 @@ from collections import Counter
 import pytest
 from gi.repository import GLib
 
-from ambiente import Programa, Servico, esperar_ate
+from ambiente import Programa, esperar_ate
 
 BASE = "http://127.0.0.1:18931/"
 OUTRO_SITE = "http://localhost:18931/"
 EMAIL = "demo@velkora.com.br"
 TOKEN = "1700000000_4242_" + "0123456789abcdef" * 2
 DESK = '{"app":"tandrel","nome":"Velkora Tandrel","so":"mac","versao":"1.0.3"}'
-
-
-@pytest.fixture(scope="module")
-def servico_mod():
-    s = Servico()
-    yield s
-    s.fechar()
 
 
 @pytest.fixture(scope="module")

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <set>
 #include <string>
@@ -18,6 +17,7 @@ namespace {
 using velkora::Resposta;
 using Classe = velkora::Resposta::Classe;
 using nlohmann::json;
+using teste::cabecalho;
 using teste::RespostaRoteiro;
 using teste::ServicoFalso;
 
@@ -47,19 +47,6 @@ plataforma::PedidoHttp pedido_get(std::string_view acao, const std::string& toke
     pedido.url = velkora::endereco_api(acao).texto();
     velkora::com_token(pedido, token);
     return pedido;
-}
-
-// The value of a recorded header, matched without regard to case.
-std::optional<std::string> cabecalho(const json& pedido, std::string_view nome_procurado) {
-    for (const auto& par : pedido["cabecalhos"]) {
-        auto n = par[0].get<std::string>();
-        if (n.size() == nome_procurado.size() &&
-            std::equal(n.begin(), n.end(), nome_procurado.begin(),
-                       [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); })) {
-            return par[1].get<std::string>();
-        }
-    }
-    return std::nullopt;
 }
 
 class ApiTeste : public ::testing::Test {

@@ -19,6 +19,7 @@ namespace {
 
 using Json = nlohmann::json;
 using unidade::AppTeste;
+using unidade::JanelaInicial;
 using unidade::RespostaTeste;
 namespace fs = std::filesystem;
 
@@ -42,7 +43,7 @@ Chamada chamar(AppTeste& f, const std::string& nome, Json args = Json::object(),
 const Json kErroEmail = "Digite o seu e-mail.";
 
 TEST(AoComando, casa_o_nome_inteiro_e_exato) {
-    AppTeste f(true);
+    AppTeste f(JanelaInicial::Principal);
     const struct {
         std::string nome;
         Json args;
@@ -102,7 +103,7 @@ TEST(AoComando, casa_o_nome_inteiro_e_exato) {
 }
 
 TEST(AoComando, argumentos_ausentes_ou_de_outro_tipo_sao_recusados_antes) {
-    AppTeste f(true);
+    AppTeste f(JanelaInicial::Principal);
     f.app.downloads = f.pasta.caminho().string();
     const struct {
         const char* nome;
@@ -411,7 +412,7 @@ TEST(CorTopo, luminancia_decide_a_barra) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(testing::Message() << c.r << "," << c.g << "," << c.b);
-        AppTeste f(true);
+        AppTeste f(JanelaInicial::Principal);
         auto r = chamar(f, "cor_topo", {{"r", c.r}, {"g", c.g}, {"b", c.b}});
         EXPECT_TRUE(r.resolvida());
         EXPECT_TRUE(r.valor().is_null());
@@ -425,7 +426,7 @@ TEST(CorTopo, luminancia_decide_a_barra) {
 }
 
 TEST(CorTopo, outra_janela_nao_muda_nada) {
-    AppTeste f(true);
+    AppTeste f(JanelaInicial::Principal);
     auto& popup = f.criar_janela("popup-1");
     auto r = chamar(f, "cor_topo", {{"r", 0}, {"g", 0}, {"b", 0}}, "popup-1");
     EXPECT_TRUE(r.resolvida());
@@ -437,7 +438,7 @@ TEST(CorTopo, outra_janela_nao_muda_nada) {
 }
 
 TEST(CorTopo, leitor_recusa_fora_de_0_a_255) {
-    AppTeste f(true);
+    AppTeste f(JanelaInicial::Principal);
     const Json casos[] = {
         {{"r", 256}, {"g", 0}, {"b", 0}},   {{"r", -1}, {"g", 0}, {"b", 0}},  {{"r", 0}, {"g", 0}, {"b", 1000}},
         {{"r", 1.5}, {"g", 0}, {"b", 0}},   {{"r", "10"}, {"g", 0}, {"b", 0}}, {{"r", true}, {"g", 0}, {"b", 0}},

@@ -3,24 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
 
-#include "apoio/pasta_temporaria.hpp"
 #include "api/api.hpp"
+#include "apoio/pasta_temporaria.hpp"
 #include "apoio/servico_falso.hpp"
 #include "comandos/comandos.hpp"
 #include "comandos/conta.hpp"
@@ -28,15 +21,13 @@
 #include "comandos/perfil.hpp"
 #include "comandos/sessao.hpp"
 #include "comandos/verificar.hpp"
-#include "janela/inicio.hpp"
-#include "lib/contexto.hpp"
-#include "platform/teste/aplicacao_teste.hpp"
-#include "sabor/sabor.hpp"
+#include "fixture_app.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using teste::cabecalho;
 using teste::RespostaRoteiro;
 using teste::ServicoFalso;
 using namespace std::chrono_literals;
@@ -51,13 +42,10 @@ const std::string kSonda = "/sitev2/img/favicon-32.png";
 
 std::string entrada(const std::string& motivo) { return "navegar velkora://localhost/index.html?motivo=" + motivo; }
 
-using teste::PastaTemporaria;
-
-std::optional<std::string> ler_arquivo(const fs::path& caminho) {
-    std::ifstream f(caminho, std::ios::binary);
-    if (!f) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+using teste::ler_bytes;
+using velkora::unidade::esperar_ate;
+using velkora::unidade::JanelaInicial;
+using velkora::unidade::RespostaTeste;
 
 // A form as the fake service records it: name and value pairs, in order.
 json pares(const std::vector<std::pair<std::string, std::string>>& lista) {
@@ -66,87 +54,39 @@ json pares(const std::vector<std::pair<std::string, std::string>>& lista) {
     return resultado;
 }
 
-// The value of a recorded header, matched without regard to case.
-std::optional<std::string> cabecalho(const json& pedido, std::string_view procurado) {
-    for (const auto& par : pedido["cabecalhos"]) {
-        auto n = par[0].get<std::string>();
-        if (std::equal(n.begin(), n.end(), procurado.begin(), procurado.end(),
-                       [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); })) {
-            return par[1].get<std::string>();
-        }
-    }
-    return std::nullopt;
-}
-
-// The answer a command gave, waited for from the test thread.
-class RespostaGravada final : public plataforma::Resposta {
-public:
-    void resolver(const json& valor) override { guardar(true, valor); }
-    void rejeitar(const json& valor) override { guardar(false, valor); }
-
-    struct Fim {
-        bool resolvida = false;
-        json valor;
-    };
-    std::optional<Fim> esperar(std::chrono::milliseconds limite) {
-        std::unique_lock trava(m_mutex);
-        m_cv.wait_for(trava, limite, [this] { return m_fim.has_value(); });
-        return m_fim;
+// One client as the setup step leaves it: the real HTTP client in the state, the main window
+// on the entry page.
+struct Cliente : velkora::unidade::AppTeste {
+    Cliente() : AppTeste(JanelaInicial::Principal) {
+        estado->cliente = velkora::criar_cliente(kUserAgent);
+        registro().clear();
     }
 
-private:
-    void guardar(bool resolvida, const json& valor) {
-        std::lock_guard trava(m_mutex);
-        if (m_fim) ADD_FAILURE() << "a second answer: " << valor.dump();
-        m_fim = Fim{resolvida, valor};
-        m_cv.notify_all();
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::optional<Fim> m_fim;
-};
-
-// One client as the setup step leaves it: state registered, files in a temporary folder,
-// the main window on the entry page.
-struct Cliente {
-    Cliente() {
-        auto novo = std::make_shared<velkora::Estado>();
-        novo->caminho_perfil = (pasta / "config/perfil.json").string();
-        novo->caminho_sessao = (pasta / "dados/sessao").string();
-        novo->cliente = velkora::criar_cliente(kUserAgent);
-        novo->sabor = static_cast<std::uint8_t>(velkora::Sabor::Tandrel);
-        app.registrar(novo);
-        app.registrar(std::make_shared<velkora::Contexto>(velkora::gerar_contexto()));
-        auto janela = app.criar_janela({.rotulo = "main", .url = velkora::endereco_entrada("").texto()});
-        if (!janela) std::abort();
-        main = app.janela_teste("main");
-        main->webview_teste().registro.clear();
-    }
-
-    velkora::Estado& estado() { return app.estado<velkora::Estado>(); }
     fs::path sessao() const { return pasta / "dados/sessao"; }
     fs::path perfil() const { return pasta / "config/perfil.json"; }
-    std::vector<std::string>& registro() { return main->webview_teste().registro; }
+    std::vector<std::string>& registro() { return webview().registro; }
 
     // A session held as a restart would find it, with a user and the last e-mail.
     void entrar_antes(const std::string& token) {
-        velkora::definir_token(estado(), token);
+        velkora::definir_token(*estado, token);
         {
-            std::lock_guard trava(estado().perfil.trava);
-            estado().perfil.valor.usuario = velkora::Usuario{7, "Ana", "ana@velkora.com.br", ""};
-            estado().perfil.valor.ultimo_email = "ana@velkora.com.br";
+            std::lock_guard trava(estado->perfil.trava);
+            estado->perfil.valor.usuario = velkora::Usuario{7, "Ana", "ana@velkora.com.br", ""};
+            estado->perfil.valor.ultimo_email = "ana@velkora.com.br";
         }
-        velkora::salvar_perfil(estado());
+        velkora::salvar_perfil(*estado);
     }
 
-    RespostaGravada::Fim invocar(const std::string& comando, json args = json::object()) {
-        auto resposta = std::make_shared<RespostaGravada>();
-        plataforma::Invocacao inv{comando, std::move(args), "main", "main", &app, resposta};
-        EXPECT_TRUE(velkora::ao_comando(std::move(inv))) << comando;
-        auto fim = resposta->esperar(40s);
-        EXPECT_TRUE(fim.has_value()) << comando << " never answered";
-        return fim.value_or(RespostaGravada::Fim{false, "sem resposta"});
+    std::shared_ptr<RespostaTeste> enviar(const std::string& comando, json args = json::object()) {
+        auto resposta = std::make_shared<RespostaTeste>();
+        EXPECT_TRUE(velkora::ao_comando(velkora::unidade::invocacao(app, comando, std::move(args), resposta)))
+            << comando;
+        return resposta;
+    }
+    std::shared_ptr<RespostaTeste> invocar(const std::string& comando, json args = json::object()) {
+        auto resposta = enviar(comando, std::move(args));
+        EXPECT_TRUE(resposta->esperar(40s)) << comando << " never answered";
+        return resposta;
     }
 
     // Runs the session check to its end, however it ends.
@@ -155,17 +95,8 @@ struct Cliente {
         return esperar_fim_da_verificacao();
     }
     bool esperar_fim_da_verificacao() {
-        const auto ate = std::chrono::steady_clock::now() + 30s;
-        while (estado().verificando.load()) {
-            if (std::chrono::steady_clock::now() >= ate) return false;
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
+        return esperar_ate([this] { return !estado->verificando.load(); }, 30s);
     }
-
-    PastaTemporaria pasta;
-    plataforma::teste::AplicacaoTeste app;  // last: its workers stop before the folder goes
-    plataforma::teste::JanelaTeste* main = nullptr;
 };
 
 class ContaServico : public ::testing::Test {
@@ -195,13 +126,13 @@ protected:
 TEST_F(ContaServico, entrar_grava_sessao_e_perfil_e_responde_o_usuario) {
     auto fim = cliente->invocar("entrar", {{"email", " \t" + kEmail + "\n"}, {"senha", kSenha}});
 
-    ASSERT_TRUE(fim.resolvida) << fim.valor.dump();
+    ASSERT_TRUE(fim->resolvida()) << fim->valor().dump();
     const json usuario = {{"id", 42}, {"nome", "Ana Demo"}, {"email", kEmail}, {"foto", ""}};
-    EXPECT_EQ(fim.valor, (json{{"ok", true}, {"usuario", usuario}}));
+    EXPECT_EQ(fim->valor(), (json{{"ok", true}, {"usuario", usuario}}));
 
-    auto token = velkora::ler_token(cliente->estado());
+    auto token = velkora::ler_token(*cliente->estado);
     ASSERT_TRUE(token && velkora::token_valido(*token));
-    EXPECT_EQ(ler_arquivo(cliente->sessao()), *token);  // the bare token, no line break
+    EXPECT_EQ(ler_bytes(cliente->sessao()), *token);  // the bare token, no line break
     struct stat st {};
     ASSERT_EQ(::stat(cliente->sessao().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -210,7 +141,7 @@ TEST_F(ContaServico, entrar_grava_sessao_e_perfil_e_responde_o_usuario) {
     EXPECT_EQ(perfil.usuario, (velkora::Usuario{42, "Ana Demo", kEmail, ""}));
     EXPECT_EQ(perfil.ultimo_email, kEmail);
     // The notices loop is woken for the new session.
-    EXPECT_TRUE(cliente->estado().acordar_avisos.esperar(0ms));
+    EXPECT_TRUE(cliente->estado->acordar_avisos.esperar(0ms));
 
     auto pedidos = servico->pedidos();
     ASSERT_EQ(pedidos.size(), 1u);
@@ -232,14 +163,12 @@ TEST_F(ContaServico, novo_login_encerra_o_token_antigo_antes_de_gravar_o_novo) {
     // The sign-out is held back, so the token in place while it is in flight can be seen.
     servico->roteiro("entrar", {login_ok(kTokenB)});
     servico->roteiro("sair", {{.corpo = {{"ok", true}}, .atraso = 1.0}});
-    auto resposta = std::make_shared<RespostaGravada>();
-    ASSERT_TRUE(velkora::ao_comando({"entrar", {{"email", kEmail}, {"senha", "  "}}, "main", "main", &cliente->app,
-                                     resposta}));
+    auto resposta = cliente->enviar("entrar", {{"email", kEmail}, {"senha", "  "}});
 
     auto pedidos = servico->esperar_pedidos(2);
     ASSERT_EQ(pedidos.size(), 2u);
-    EXPECT_EQ(velkora::ler_token(cliente->estado()), kTokenA);
-    EXPECT_EQ(ler_arquivo(cliente->sessao()), kTokenA);
+    EXPECT_EQ(velkora::ler_token(*cliente->estado), kTokenA);
+    EXPECT_EQ(ler_bytes(cliente->sessao()), kTokenA);
     EXPECT_EQ(pedidos[0]["form"][2], json::array({"senha", "  "}));  // sent as typed
     const auto& sair = pedidos[1];
     EXPECT_EQ(sair["metodo"], "POST");
@@ -247,18 +176,17 @@ TEST_F(ContaServico, novo_login_encerra_o_token_antigo_antes_de_gravar_o_novo) {
     EXPECT_EQ(sair["form"], pares({{"acao", "sair"}}));
     EXPECT_EQ(cabecalho(sair, "X-Velkora-App-Token"), kTokenA);
 
-    auto fim = resposta->esperar(30s);
-    ASSERT_TRUE(fim && fim->resolvida);
-    EXPECT_EQ(velkora::ler_token(cliente->estado()), kTokenB);
-    EXPECT_EQ(ler_arquivo(cliente->sessao()), kTokenB);
+    ASSERT_TRUE(resposta->esperar(30s) && resposta->resolvida());
+    EXPECT_EQ(velkora::ler_token(*cliente->estado), kTokenB);
+    EXPECT_EQ(ler_bytes(cliente->sessao()), kTokenB);
     EXPECT_EQ(servico->pedidos().size(), 2u);  // exactly one sign-out
 
     // The same token again: no sign-out. An answer without usuario gives the empty record.
     servico->limpar();
     servico->roteiro("entrar", {login_ok(kTokenB, nullptr)});
     auto de_novo = cliente->invocar("entrar", {{"email", kEmail}, {"senha", kSenha}});
-    ASSERT_TRUE(de_novo.resolvida);
-    EXPECT_EQ(de_novo.valor["usuario"], (json{{"id", 0}, {"nome", ""}, {"email", ""}, {"foto", ""}}));
+    ASSERT_TRUE(de_novo->resolvida());
+    EXPECT_EQ(de_novo->valor()["usuario"], (json{{"id", 0}, {"nome", ""}, {"email", ""}, {"foto", ""}}));
     auto depois = servico->pedidos();
     ASSERT_EQ(depois.size(), 1u);
     EXPECT_EQ(depois[0]["acao"], "entrar");
@@ -281,30 +209,30 @@ TEST_F(ContaServico, entrar_recusado_nao_muda_nada) {
         {"offline", {.status = 502, .corpo = "<h1>Bad gateway</h1>"}, sem_conexao},
     };
     cliente->entrar_antes(kTokenA);
-    const auto perfil_antes = ler_arquivo(cliente->perfil());
-    ASSERT_TRUE(perfil_antes);
+    ASSERT_TRUE(fs::exists(cliente->perfil()));
+    const auto perfil_antes = ler_bytes(cliente->perfil());
 
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         servico->limpar();
         servico->roteiro("entrar", {caso.resposta});
         auto fim = cliente->invocar("entrar", {{"email", kEmail}, {"senha", kSenha}});
-        EXPECT_FALSE(fim.resolvida);
-        EXPECT_EQ(fim.valor, caso.rejeicao);
-        EXPECT_EQ(velkora::ler_token(cliente->estado()), kTokenA);
-        EXPECT_EQ(ler_arquivo(cliente->sessao()), kTokenA);
-        EXPECT_EQ(ler_arquivo(cliente->perfil()), perfil_antes);
+        EXPECT_FALSE(fim->resolvida());
+        EXPECT_EQ(fim->valor(), caso.rejeicao);
+        EXPECT_EQ(velkora::ler_token(*cliente->estado), kTokenA);
+        EXPECT_EQ(ler_bytes(cliente->sessao()), kTokenA);
+        EXPECT_EQ(ler_bytes(cliente->perfil()), perfil_antes);
         EXPECT_EQ(servico->pedidos().size(), 1u);  // no sign-out of the old session
     }
-    EXPECT_FALSE(cliente->estado().acordar_avisos.esperar(0ms));
+    EXPECT_FALSE(cliente->estado->acordar_avisos.esperar(0ms));
 }
 
 TEST_F(ContaServico, entrar_sem_servico_responde_sem_conexao) {
     servico.reset();
     auto fim = cliente->invocar("entrar", {{"email", kEmail}, {"senha", kSenha}});
-    EXPECT_FALSE(fim.resolvida);
-    EXPECT_EQ(fim.valor, velkora::kSemConexao);
-    EXPECT_EQ(velkora::ler_token(cliente->estado()), std::nullopt);
+    EXPECT_FALSE(fim->resolvida());
+    EXPECT_EQ(fim->valor(), velkora::kSemConexao);
+    EXPECT_EQ(velkora::ler_token(*cliente->estado), std::nullopt);
     EXPECT_FALSE(fs::exists(cliente->sessao()));
     EXPECT_FALSE(fs::exists(cliente->perfil()));
 }
@@ -313,8 +241,8 @@ TEST_F(ContaServico, entrar_sem_servico_responde_sem_conexao) {
 
 TEST_F(ContaServico, abrir_sem_sessao_rejeita_login_sem_pedido) {
     auto fim = cliente->invocar("abrir");
-    EXPECT_FALSE(fim.resolvida);
-    EXPECT_EQ(fim.valor, "login");
+    EXPECT_FALSE(fim->resolvida());
+    EXPECT_EQ(fim->valor(), "login");
     EXPECT_EQ(cliente->app.processar(), 0u);
     EXPECT_TRUE(servico->pedidos().empty());
 }
@@ -332,15 +260,15 @@ TEST_F(ContaServico, abrir_com_servico_que_responde_abre_o_inicio) {
         servico->roteiro(kSonda, {{.status = caso.status, .cabecalhos = caso.cabecalhos}});
 
         auto fim = cliente->invocar("abrir");
-        ASSERT_TRUE(fim.resolvida) << fim.valor.dump();
-        EXPECT_EQ(fim.valor, nullptr);
+        ASSERT_TRUE(fim->resolvida()) << fim->valor().dump();
+        EXPECT_EQ(fim->valor(), nullptr);
         // The navigation waits for the main thread; the answer does not wait for it.
         EXPECT_TRUE(cliente->registro().empty());
         cliente->app.processar();
         EXPECT_EQ(cliente->registro(), (std::vector<std::string>{"apagar PHPSESSID 127.0.0.1",
                                                                  "apagar PHPSESSID .127.0.0.1",
                                                                  "gravar remember_token", "navegar " + kInicio}));
-        const auto& cookies = cliente->main->webview_teste().cookies_gravados;
+        const auto& cookies = cliente->webview().cookies_gravados;
         ASSERT_EQ(cookies.size(), 1u);
         EXPECT_EQ(cookies[0].valor, kTokenA);
         EXPECT_EQ(cookies[0].dominio, "127.0.0.1");
@@ -364,15 +292,15 @@ TEST_F(ContaServico, abrir_sem_resposta_usavel_rejeita_offline_e_fica_na_entrada
         SCOPED_TRACE(status);
         servico->roteiro(kSonda, {{.status = status}});
         auto fim = cliente->invocar("abrir");
-        EXPECT_FALSE(fim.resolvida);
-        EXPECT_EQ(fim.valor, "offline");
+        EXPECT_FALSE(fim->resolvida());
+        EXPECT_EQ(fim->valor(), "offline");
     }
     servico.reset();
     auto fim = cliente->invocar("abrir");
-    EXPECT_EQ(fim.valor, "offline");
+    EXPECT_EQ(fim->valor(), "offline");
     EXPECT_EQ(cliente->app.processar(), 0u);
     EXPECT_TRUE(cliente->registro().empty());
-    EXPECT_EQ(velkora::ler_token(cliente->estado()), kTokenA);
+    EXPECT_EQ(velkora::ler_token(*cliente->estado), kTokenA);
 }
 
 TEST_F(ContaServico, abrir_com_servico_mudo_desiste_no_prazo_da_sonda) {
@@ -381,7 +309,7 @@ TEST_F(ContaServico, abrir_com_servico_mudo_desiste_no_prazo_da_sonda) {
     const auto inicio = std::chrono::steady_clock::now();
     auto fim = cliente->invocar("abrir");
     const auto passou = std::chrono::steady_clock::now() - inicio;
-    EXPECT_EQ(fim.valor, "offline");
+    EXPECT_EQ(fim->valor(), "offline");
     // The probe's own 9 seconds, not the client's 20.
     EXPECT_GE(passou, 8s);
     EXPECT_LT(passou, 15s);
@@ -402,15 +330,15 @@ TEST_F(ContaServico, sair_esquece_a_sessao_e_volta_para_entrada_com_ou_sem_servi
         }
 
         auto fim = cliente->invocar("sair");
-        EXPECT_TRUE(fim.resolvida);
-        EXPECT_EQ(fim.valor, nullptr);
+        EXPECT_TRUE(fim->resolvida());
+        EXPECT_EQ(fim->valor(), nullptr);
         if (com_servico) {
             auto pedidos = servico->pedidos();
             ASSERT_EQ(pedidos.size(), 1u);
             EXPECT_EQ(pedidos[0]["acao"], "sair");
             EXPECT_EQ(cabecalho(pedidos[0], "X-Velkora-App-Token"), kTokenA);
         }
-        EXPECT_EQ(velkora::ler_token(cliente->estado()), std::nullopt);
+        EXPECT_EQ(velkora::ler_token(*cliente->estado), std::nullopt);
         EXPECT_FALSE(fs::exists(cliente->sessao()));
         auto perfil = velkora::ler_perfil(cliente->perfil().string());
         EXPECT_EQ(perfil.usuario, std::nullopt);
@@ -420,17 +348,17 @@ TEST_F(ContaServico, sair_esquece_a_sessao_e_volta_para_entrada_com_ou_sem_servi
         EXPECT_EQ(estado["usuario"], nullptr);
         EXPECT_EQ(estado["email"], "ana@velkora.com.br");
 
-        cliente->main->definir_contagem(3);
+        cliente->principal().definir_contagem(3);
         cliente->registro().clear();
         cliente->app.processar();
         EXPECT_EQ(cliente->registro(), (std::vector<std::string>{"limpar", entrada("saiu")}));
-        EXPECT_EQ(cliente->main->contagem, std::nullopt);
+        EXPECT_EQ(cliente->principal().contagem, std::nullopt);
     }
 }
 
 TEST_F(ContaServico, sair_sem_sessao_nao_pede_nada_e_volta_para_entrada) {
     auto fim = cliente->invocar("sair");
-    EXPECT_TRUE(fim.resolvida);
+    EXPECT_TRUE(fim->resolvida());
     EXPECT_TRUE(servico->pedidos().empty());
     cliente->app.processar();
     EXPECT_EQ(cliente->registro(), (std::vector<std::string>{"limpar", entrada("saiu")}));
@@ -482,12 +410,12 @@ TEST_F(ContaServico, verificar_age_conforme_a_resposta) {
         auto perfil = velkora::ler_perfil(cliente->perfil().string());
         EXPECT_EQ(perfil.ultimo_email, "ana@velkora.com.br");
         if (caso.sessao == Fica::Sessao) {
-            EXPECT_EQ(velkora::ler_token(cliente->estado()), kTokenA);
-            EXPECT_EQ(ler_arquivo(cliente->sessao()), kTokenA);
+            EXPECT_EQ(velkora::ler_token(*cliente->estado), kTokenA);
+            EXPECT_EQ(ler_bytes(cliente->sessao()), kTokenA);
             // The answer's user is not taken over; the held one stays.
             EXPECT_EQ(perfil.usuario, (velkora::Usuario{7, "Ana", "ana@velkora.com.br", ""}));
         } else {
-            EXPECT_EQ(velkora::ler_token(cliente->estado()), std::nullopt);
+            EXPECT_EQ(velkora::ler_token(*cliente->estado), std::nullopt);
             EXPECT_FALSE(fs::exists(cliente->sessao()));
             EXPECT_EQ(perfil.usuario, std::nullopt);
         }
@@ -516,7 +444,7 @@ TEST_F(ContaServico, verificar_durante_outra_verificacao_nao_pede_de_novo) {
     ASSERT_EQ(servico->esperar_pedidos(1).size(), 1u);
 
     velkora::verificar_sessao(cliente->app);  // dropped while the first one waits
-    EXPECT_TRUE(cliente->estado().verificando.load());
+    EXPECT_TRUE(cliente->estado->verificando.load());
     ASSERT_TRUE(cliente->esperar_fim_da_verificacao());
     EXPECT_EQ(servico->pedidos().size(), 1u);
     cliente->app.processar();

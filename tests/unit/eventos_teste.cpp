@@ -16,6 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using plataforma::EventoJanela;
 using unidade::AppTeste;
+using unidade::JanelaInicial;
 using V = std::vector<std::string>;
 namespace fs = std::filesystem;
 
@@ -35,7 +36,7 @@ bool acordado(Estado& estado) { return estado.acordar_avisos.esperar(0ms); }
 class EventosJanela : public ::testing::Test {
 protected:
     void SetUp() override { f.principal().registro.clear(); }
-    AppTeste f{true};
+    AppTeste f{JanelaInicial::Principal};
     fs::path perfil() const { return f.estado->caminho_perfil; }
 };
 

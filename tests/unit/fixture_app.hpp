@@ -4,8 +4,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +12,7 @@
 
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "apoio/pasta_temporaria.hpp"
@@ -31,11 +30,6 @@ namespace fs = std::filesystem;
 
 using teste::PastaTemporaria;
 
-inline std::string ler_arquivo(const fs::path& caminho) {
-    std::ifstream f(caminho, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 // Polls the condition until it holds or the limit runs out; returns its last value.
 template <class F>
 bool esperar_ate(F condicao, std::chrono::milliseconds limite = std::chrono::seconds(5)) {
@@ -47,13 +41,16 @@ bool esperar_ate(F condicao, std::chrono::milliseconds limite = std::chrono::sec
     return true;
 }
 
+// Whether the fixture opens the main window as the program does at start.
+enum class JanelaInicial { Nenhuma, Principal };
+
 struct AppTeste {
     PastaTemporaria pasta;
     // Declared after the folder: its workers stop before the folder goes away.
     plataforma::teste::AplicacaoTeste app;
     std::shared_ptr<Estado> estado = std::make_shared<Estado>();
 
-    explicit AppTeste(bool com_janela = false) {
+    explicit AppTeste(JanelaInicial janela = JanelaInicial::Nenhuma) {
         fs::create_directories(pasta / "config");
         fs::create_directories(pasta / "dados");
         app.config = (pasta / "config").string();
@@ -63,7 +60,7 @@ struct AppTeste {
         estado->caminho_sessao = (pasta / "dados" / "sessao").string();
         estado->sabor = static_cast<std::uint8_t>(Sabor::Tandrel);
         app.registrar(estado);
-        if (com_janela) criar_principal();
+        if (janela == JanelaInicial::Principal) criar_principal();
     }
 
     void criar_principal() {
@@ -112,6 +109,8 @@ private:
     void responder(bool resolvida, const nlohmann::json& valor) {
         {
             std::lock_guard trava(m_mutex);
+            // A command answers once; a second answer is a fault wherever it shows.
+            if (m_respostas > 0) ADD_FAILURE() << "a second answer: " << valor.dump();
             ++m_respostas;
             m_resolvida = resolvida;
             m_valor = valor;

@@ -14,6 +14,7 @@ namespace {
 
 using plataforma::Url;
 using unidade::AppTeste;
+using unidade::JanelaInicial;
 
 const std::string B = config::BASE;  // http://127.0.0.1:18931/ in the unit tests
 
@@ -105,7 +106,7 @@ TEST(Guarda, decisao_por_esquema_e_caminho) {
 
 class GuardaEfeitos : public ::testing::Test {
 protected:
-    AppTeste f{true};
+    AppTeste f{JanelaInicial::Principal};
 };
 
 TEST_F(GuardaEfeitos, permitidos_e_recusados_sem_efeitos) {

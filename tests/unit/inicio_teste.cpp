@@ -16,6 +16,7 @@ using namespace std::chrono;
 using plataforma::Cookie;
 using plataforma::Url;
 using unidade::AppTeste;
+using unidade::JanelaInicial;
 using V = std::vector<std::string>;
 
 const std::string B = config::BASE;
@@ -107,7 +108,7 @@ class InicioJanela : public ::testing::Test {
 protected:
     void SetUp() override { wv().registro.clear(); }
     plataforma::teste::WebViewTeste& wv() { return f.webview(); }
-    AppTeste f{true};
+    AppTeste f{JanelaInicial::Principal};
     const std::string inicio = B + "tandro/";
 };
 

@@ -16,6 +16,7 @@ using plataforma::RespostaMidia;
 using plataforma::TipoMidia;
 using plataforma::Url;
 using unidade::AppTeste;
+using unidade::JanelaInicial;
 
 const std::string B = config::BASE;
 const std::string kSafari =
@@ -39,7 +40,7 @@ TEST(UserAgent, texto_exato_de_cada_sabor) {
 }
 
 TEST(UserAgent, janela_principal_usa_o_texto_do_build) {
-    AppTeste f(true);
+    AppTeste f(JanelaInicial::Principal);
     EXPECT_EQ(f.principal().config.user_agent, kSafari + " VelkoraApp/" + config::VERSAO + " (tandrel)");
 }
 
@@ -74,7 +75,7 @@ TEST(AbrirFora, so_http_https_e_mailto) {
 }
 
 TEST(PaginaDoServico, so_o_inicio_de_carga_muda_a_marca) {
-    AppTeste f(true);
+    AppTeste f(JanelaInicial::Principal);
     auto& wv = f.webview();
     const std::string porta = std::to_string(*url_base().porta_efetiva());
     const struct {
@@ -104,7 +105,7 @@ TEST(PaginaDoServico, so_o_inicio_de_carga_muda_a_marca) {
 }
 
 TEST(PedidoMidia, concede_microfone_e_camera_so_em_paginas_do_servico) {
-    AppTeste f(true);
+    AppTeste f(JanelaInicial::Principal);
     auto& wv = f.webview();
     const struct {
         bool servico;
@@ -133,7 +134,7 @@ TEST(PedidoMidia, concede_microfone_e_camera_so_em_paginas_do_servico) {
 }
 
 TEST(Titulo, segue_a_pagina_sem_espacos_nas_pontas) {
-    AppTeste f(true);
+    AppTeste f(JanelaInicial::Principal);
     auto& janela = f.principal();
     auto& popup = f.criar_janela("popup-1");
     const struct {
