@@ -8,9 +8,6 @@
 #include <set>
 #include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "comandos/estado.hpp"
 #include "base/arquivos.hpp"
 #include "base/texto.hpp"
@@ -403,14 +400,6 @@ std::string zoom_para_texto(const std::optional<double>& zoom) {
     return s;
 }
 
-bool gravar_bytes(const std::filesystem::path& caminho, std::string_view bytes) {
-    const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    const bool escrito = escrever_tudo(fd, bytes);
-    const bool fechado = ::close(fd) == 0;
-    return escrito && fechado;
-}
-
 }  // namespace
 
 std::optional<Perfil> perfil_de_texto(std::string_view bytes) {
@@ -482,14 +471,10 @@ std::string perfil_para_texto(const Perfil& perfil) {
 }
 
 void gravar_perfil(const std::string& caminho, const Perfil& perfil) {
-    namespace fs = std::filesystem;
-    const fs::path destino(caminho);
-    std::error_code ec;
-    if (destino.has_parent_path()) fs::create_directories(destino.parent_path(), ec);
-    fs::path temporario = destino;
+    std::filesystem::path temporario(caminho);
     temporario.replace_extension("tmp");
-    if (!gravar_bytes(temporario, perfil_para_texto(perfil))) return;
-    ::rename(temporario.c_str(), destino.c_str());
+    // Nobody is told of a failed save; the profile in memory stays the truth.
+    (void)gravar_atomico(caminho, temporario.string(), perfil_para_texto(perfil), Temporario::Comum);
 }
 
 void salvar_perfil(Estado& estado) {
