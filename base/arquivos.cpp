@@ -1,6 +1,9 @@
 #include "base/arquivos.hpp"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,6 +40,46 @@ bool escrever_tudo(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(escritos));
     }
     return true;
+}
+
+namespace {
+
+Erro erro_do_sistema(const std::string& o_que, const std::string& caminho, int numero) {
+    std::string texto = o_que + " " + caminho;
+    // A write that takes no bytes leaves no error number.
+    if (numero != 0) texto += ": " + std::generic_category().message(numero);
+    return erro(std::move(texto));
+}
+
+}  // namespace
+
+Resultado<void> gravar_atomico(const std::string& caminho, const std::string& temporario, std::string_view bytes,
+                               Temporario modo) {
+    const std::filesystem::path destino(caminho);
+    std::error_code ignorado;
+    if (destino.has_parent_path()) std::filesystem::create_directories(destino.parent_path(), ignorado);
+
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    mode_t permissoes = 0666;
+    if (modo == Temporario::Privado) {
+        ::unlink(temporario.c_str());
+        flags |= O_EXCL;
+        permissoes = 0600;
+    } else {
+        flags |= O_TRUNC;
+    }
+    const int fd = ::open(temporario.c_str(), flags, permissoes);
+    if (fd < 0) return erro_do_sistema("cannot create", temporario, errno);
+    errno = 0;
+    if (!escrever_tudo(fd, bytes)) {
+        const int numero = errno;
+        ::close(fd);
+        return erro_do_sistema("cannot write", temporario, numero);
+    }
+    // A failed close can mean lost bytes, so it stops the rename like a failed write.
+    if (::close(fd) != 0) return erro_do_sistema("cannot close", temporario, errno);
+    if (::rename(temporario.c_str(), caminho.c_str()) != 0) return erro_do_sistema("cannot rename", temporario, errno);
+    return {};
 }
 
 }  // namespace velkora

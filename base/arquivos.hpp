@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/resultado.hpp"
+
 namespace velkora {
 
 // The whole content of a file, or none when it cannot be opened or read.
@@ -12,5 +14,22 @@ std::optional<std::string> ler_arquivo(const std::string& caminho);
 // Writes every byte to the descriptor, retrying interrupted writes; a write that takes
 // no bytes counts as a failure.
 bool escrever_tudo(int fd, std::string_view bytes);
+
+// How gravar_atomico makes its temporary file.
+enum class Temporario {
+    // Created or truncated, with the default permissions (0666 before the file-creation mask).
+    Comum,
+    // A leftover is deleted, then the file is made new (O_EXCL) with 0600: private bytes never
+    // land in a file that someone else created or widened.
+    Privado,
+};
+
+// Replaces `caminho` with `bytes` in one step: creates the missing folders of `caminho`
+// (a failure there is left to the open to report), writes the whole of `bytes` to `temporario`
+// and renames it over `caminho`. When the temporary file cannot be made, written or closed,
+// `caminho` is left as it was and a failed write leaves `temporario` behind. Nothing is synced
+// to disk. `temporario` must be in the same folder as `caminho`.
+Resultado<void> gravar_atomico(const std::string& caminho, const std::string& temporario, std::string_view bytes,
+                               Temporario modo);
 
 }  // namespace velkora

@@ -1,10 +1,7 @@
 #include "comandos/sessao.hpp"
 
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "comandos/estado.hpp"
@@ -54,20 +51,8 @@ void gravar_sessao(const std::string& caminho, const std::optional<std::string>&
         ::unlink(caminho.c_str());
         return;
     }
-    const std::filesystem::path destino(caminho);
-    std::error_code ec;
-    if (destino.has_parent_path()) std::filesystem::create_directories(destino.parent_path(), ec);
-    const std::string temporario = caminho + ".tmp";
-    ::unlink(temporario.c_str());
-    // O_EXCL: the token never lands in a file someone else created or widened.
-    const int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    if (!escrever_tudo(fd, *token)) {
-        ::close(fd);
-        return;
-    }
-    ::rename(temporario.c_str(), caminho.c_str());
-    ::close(fd);
+    // Failures are not reported: the token in memory stays the truth for this run.
+    (void)gravar_atomico(caminho, caminho + ".tmp", *token, Temporario::Privado);
 }
 
 std::optional<std::string> ler_token(Estado& estado) {
