@@ -3,12 +3,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "bandeja/bandeja.hpp"
 #include "comandos/conta.hpp"
 #include "comandos/estado.hpp"
+#include "comandos/ganchos.hpp"
 #include "comandos/perfil.hpp"
 #include "comandos/sessao.hpp"
-#include "janela/paginas.hpp"
 #include "sabor/sabor.hpp"
 
 namespace velkora {
@@ -206,7 +205,7 @@ Resultado<void> abrir_externo(plataforma::Aplicacao& app, const std::string& tex
     if (!url) return erro("Endereço inválido.");
     const auto& e = url->esquema();
     if (e != "http" && e != "https" && e != "mailto") return erro("Endereço inválido.");
-    abrir_fora(app, *url);
+    app.estado<GanchosJanela>().abrir_fora(app, *url);
     return {};
 }
 

@@ -28,6 +28,7 @@
 #include "comandos/perfil.hpp"
 #include "comandos/sessao.hpp"
 #include "comandos/verificar.hpp"
+#include "janela/configurar.hpp"
 #include "janela/inicio.hpp"
 #include "platform/teste/aplicacao_teste.hpp"
 #include "sabor/sabor.hpp"
@@ -116,6 +117,7 @@ struct Cliente {
         novo->cliente = velkora::criar_cliente(kUserAgent);
         novo->sabor = static_cast<std::uint8_t>(velkora::Sabor::Tandrel);
         app.registrar(novo);
+        velkora::ligar_janela(app);
         auto janela = app.criar_janela({.rotulo = "main", .url = velkora::endereco_entrada("").texto()});
         if (!janela) std::abort();
         main = app.janela_teste("main");
