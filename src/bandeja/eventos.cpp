@@ -5,18 +5,10 @@
 #include "avisos/notificar.hpp"
 #include "comandos/estado.hpp"
 #include "comandos/perfil.hpp"
+#include "janela/configurar.hpp"
 #include "sabor/sabor.hpp"
 
 namespace velkora {
-
-void mostrar_janela_principal(plataforma::Aplicacao& app) {
-    if (auto* janela = app.janela("main")) {
-        janela->desminimizar();
-        janela->mostrar();
-        janela->focar();
-    }
-    app.estado<Estado>().acordar_avisos.sinalizar();
-}
 
 void ao_segunda_instancia(plataforma::Aplicacao& app, const std::vector<std::string>&, const std::string&) {
     mostrar_janela_principal(app);

@@ -7,7 +7,6 @@
 
 namespace velkora {
 
-void mostrar_janela_principal(plataforma::Aplicacao& app);
 void ao_segunda_instancia(plataforma::Aplicacao& app, const std::vector<std::string>& args,
                           const std::string& pasta);
 void ao_clicar_bandeja(plataforma::Aplicacao& app, const plataforma::EventoBandeja& evento);

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
-#include "bandeja/bandeja.hpp"
 #include "comandos/conta.hpp"
 #include "comandos/estado.hpp"
+#include "comandos/ganchos.hpp"
 #include "comandos/perfil.hpp"
 #include "comandos/sessao.hpp"
-#include "janela/paginas.hpp"
 #include "lib/contexto.hpp"
 #include "sabor/sabor.hpp"
 
@@ -88,77 +88,70 @@ void atualizacao_instalar(Invocacao& inv) {
     inv.resposta->rejeitar("A atualização não pôde ser instalada.");
 }
 
+void cmd_sair(Invocacao& inv) { em_tarefa(std::move(inv), tarefa_sair); }
+void cmd_abrir(Invocacao& inv) { em_tarefa(std::move(inv), tarefa_abrir); }
+void cmd_entrar(Invocacao& inv) { em_tarefa(std::move(inv), tarefa_entrar); }
+void cmd_atualizacao_verificar(Invocacao& inv) { em_tarefa(std::move(inv), tarefa_atualizacao_verificar); }
+
+void cmd_estado(Invocacao& inv) { inv.resposta->resolver(comando_estado(*inv.app)); }
+
+void cmd_revelar(Invocacao& inv) {
+    auto caminho = ler_texto(inv, "caminho");
+    if (!caminho) return rejeitar_argumento(inv, "caminho");
+    responder(inv, revelar(*inv.app, *caminho));
+}
+
+void cmd_cor_topo(Invocacao& inv) {
+    auto r = ler_u8(inv, "r");
+    if (!r) return rejeitar_argumento(inv, "r");
+    auto g = ler_u8(inv, "g");
+    if (!g) return rejeitar_argumento(inv, "g");
+    auto b = ler_u8(inv, "b");
+    if (!b) return rejeitar_argumento(inv, "b");
+    cor_topo(*inv.app, inv.rotulo_janela, *r, *g, *b);
+    inv.resposta->resolver(nullptr);
+}
+
+void cmd_prefs_salvar(Invocacao& inv) {
+    auto it = inv.args.find("prefs");
+    if (it == inv.args.end()) return rejeitar_argumento(inv, "prefs");
+    responder(inv, prefs_salvar(*inv.app, *it));
+}
+
+void cmd_abrir_externo(Invocacao& inv) {
+    auto url = ler_texto(inv, "url");
+    if (!url) return rejeitar_argumento(inv, "url");
+    responder(inv, abrir_externo(*inv.app, *url));
+}
+
+// The pages' commands by exact, case-sensitive name; any other name is left to the shell.
+struct Rota {
+    std::string_view nome;
+    void (*tratar)(Invocacao& inv);
+};
+constexpr Rota kRotas[] = {
+    {"estado", cmd_estado},
+    {"entrar", cmd_entrar},
+    {"sair", cmd_sair},
+    {"abrir", cmd_abrir},
+    {"prefs_salvar", cmd_prefs_salvar},
+    {"abrir_externo", cmd_abrir_externo},
+    {"revelar", cmd_revelar},
+    {"cor_topo", cmd_cor_topo},
+    {"atualizacao_verificar", cmd_atualizacao_verificar},
+    {"atualizacao_instalar", atualizacao_instalar},
+};
+
 }  // namespace
 
 bool ao_comando(Invocacao inv) {
-    const std::string& nome = inv.comando;
-    auto& app = *inv.app;
-    switch (nome.size()) {
-        case 4:
-            if (nome != "sair") return false;
-            em_tarefa(std::move(inv), tarefa_sair);
-            return true;
-        case 5:
-            if (nome != "abrir") return false;
-            em_tarefa(std::move(inv), tarefa_abrir);
-            return true;
-        case 6:
-            if (nome == "estado") {
-                inv.resposta->resolver(comando_estado(app));
-                return true;
-            }
-            if (nome == "entrar") {
-                em_tarefa(std::move(inv), tarefa_entrar);
-                return true;
-            }
-            return false;
-        case 7: {
-            if (nome != "revelar") return false;
-            auto caminho = ler_texto(inv, "caminho");
-            if (!caminho) {
-                rejeitar_argumento(inv, "caminho");
-                return true;
-            }
-            responder(inv, revelar(app, *caminho));
+    for (const auto& rota : kRotas) {
+        if (rota.nome == inv.comando) {
+            rota.tratar(inv);
             return true;
         }
-        case 8: {
-            if (nome != "cor_topo") return false;
-            auto r = ler_u8(inv, "r");
-            if (!r) return rejeitar_argumento(inv, "r"), true;
-            auto g = ler_u8(inv, "g");
-            if (!g) return rejeitar_argumento(inv, "g"), true;
-            auto b = ler_u8(inv, "b");
-            if (!b) return rejeitar_argumento(inv, "b"), true;
-            cor_topo(app, inv.rotulo_janela, *r, *g, *b);
-            inv.resposta->resolver(nullptr);
-            return true;
-        }
-        case 12: {
-            if (nome != "prefs_salvar") return false;
-            auto it = inv.args.find("prefs");
-            if (it == inv.args.end()) return rejeitar_argumento(inv, "prefs"), true;
-            responder(inv, prefs_salvar(app, *it));
-            return true;
-        }
-        case 13: {
-            if (nome != "abrir_externo") return false;
-            auto url = ler_texto(inv, "url");
-            if (!url) return rejeitar_argumento(inv, "url"), true;
-            responder(inv, abrir_externo(app, *url));
-            return true;
-        }
-        case 20:
-            if (nome != "atualizacao_instalar") return false;
-            atualizacao_instalar(inv);
-            return true;
-        case 21:
-            if (nome != "atualizacao_verificar") return false;
-            em_tarefa(std::move(inv), tarefa_atualizacao_verificar);
-            return true;
-        default:
-            return false;
     }
+    return false;
 }
 
 Json comando_estado(plataforma::Aplicacao& app) {
@@ -207,7 +200,7 @@ Resultado<void> abrir_externo(plataforma::Aplicacao& app, const std::string& tex
     if (!url) return erro("Endereço inválido.");
     const auto& e = url->esquema();
     if (e != "http" && e != "https" && e != "mailto") return erro("Endereço inválido.");
-    abrir_fora(app, *url);
+    app.estado<GanchosJanela>().abrir_fora(app, *url);
     return {};
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "api/api.hpp"
+#include "comandos/ganchos.hpp"
 #include "comandos/perfil.hpp"
 #include "comandos/sessao.hpp"
 #include "comandos/verificar.hpp"
-#include "janela/inicio.hpp"
 #include "base/texto.hpp"
 #include "sabor/sabor.hpp"
 
@@ -71,7 +71,7 @@ void sair_da_conta(plataforma::Aplicacao& app) {
     auto& estado = app.estado<Estado>();
     if (auto token = ler_token(estado)) pedir_sair(*estado.cliente, *token);
     limpar_sessao(estado);
-    voltar_para_entrada(app, "saiu");
+    app.estado<GanchosJanela>().voltar_para_entrada(app, "saiu");
 }
 
 Resultado<void> abrir(plataforma::Aplicacao& app) {
@@ -79,7 +79,7 @@ Resultado<void> abrir(plataforma::Aplicacao& app) {
     if (!ler_token(estado)) return erro("login");
     auto status = sondar(*estado.cliente);
     if (!status || *status >= 500) return erro("offline");
-    ir_para_inicio(app);
+    app.estado<GanchosJanela>().ir_para_inicio(app);
     return {};
 }
 
@@ -103,9 +103,10 @@ void verificar_sessao(plataforma::Aplicacao& app) {
 
 void tarefa_verificar_sessao(plataforma::Aplicacao& app) {
     auto& estado = app.estado<Estado>();
+    const auto& janela = app.estado<GanchosJanela>();
     auto token = ler_token(estado);
     if (!token) {
-        voltar_para_entrada(app, "");
+        janela.voltar_para_entrada(app, "");
     } else {
         plataforma::PedidoHttp pedido;
         pedido.metodo = "GET";
@@ -115,11 +116,11 @@ void tarefa_verificar_sessao(plataforma::Aplicacao& app) {
         switch (resposta.classe) {
             case Resposta::Classe::Expirada:
                 limpar_sessao(estado);
-                voltar_para_entrada(app, "expirou");
+                janela.voltar_para_entrada(app, "expirou");
                 break;
             case Resposta::Classe::Offline:
             case Resposta::Classe::Erro:
-                mostrar_entrada(app, "offline");
+                janela.mostrar_entrada(app, "offline");
                 break;
             case Resposta::Classe::Ok: {
                 std::uint8_t contagem;
@@ -128,9 +129,9 @@ void tarefa_verificar_sessao(plataforma::Aplicacao& app) {
                     contagem = contar_sucesso(estado.guarda_sessao.valor, std::chrono::steady_clock::now());
                 }
                 if (contagem >= 4) {
-                    mostrar_entrada(app, "erro");
+                    janela.mostrar_entrada(app, "erro");
                 } else {
-                    ir_para_inicio(app);
+                    janela.ir_para_inicio(app);
                 }
                 break;
             }

@@ -4,6 +4,7 @@
 
 #include "api/api.hpp"
 #include "comandos/estado.hpp"
+#include "comandos/ganchos.hpp"
 #include "comandos/perfil.hpp"
 #include "comandos/sessao.hpp"
 #include "janela/inicio.hpp"
@@ -33,6 +34,7 @@ Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto) {
     estado->cliente = criar_cliente(user_agent);
     estado->sabor = static_cast<std::uint8_t>(sabor);
     app.registrar(estado);
+    ligar_janela(app);
 
     if (auto r = criar_janela_principal(app, oculto); !r) return r;
 
@@ -66,6 +68,24 @@ Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto) 
     std::lock_guard trava(estado.perfil.trava);
     if (estado.perfil.valor.zoom) (*janela)->webview().definir_zoom(*estado.perfil.valor.zoom);
     return {};
+}
+
+void ligar_janela(plataforma::Aplicacao& app) {
+    app.registrar(std::make_shared<GanchosJanela>(GanchosJanela{
+        .mostrar_entrada = mostrar_entrada,
+        .voltar_para_entrada = voltar_para_entrada,
+        .ir_para_inicio = ir_para_inicio,
+        .abrir_fora = abrir_fora,
+    }));
+}
+
+void mostrar_janela_principal(plataforma::Aplicacao& app) {
+    if (auto* janela = app.janela("main")) {
+        janela->desminimizar();
+        janela->mostrar();
+        janela->focar();
+    }
+    app.estado<Estado>().acordar_avisos.sinalizar();
 }
 
 }  // namespace velkora

@@ -237,6 +237,10 @@ def test_raiz_e_login_vao_para_a_verificacao(logado, servico_mod):
     ir_login = "location.href = %s; return 1" % json.dumps(BASE + "login")
     logado.avaliar(ir_login)
     esperar_ate(lambda: len(pedidos_eu(servico_mod)) == 2, o_que="a segunda verificação")
+    # The second check opens the start page again; let that load end before the next test moves the window.
+    esperar_ate(lambda: len([r for r in servico_mod.pedidos() if r["caminho"] == "/tandro/"]) == 2,
+                o_que="a página inicial de novo")
+    logado.esperar_js("location.pathname === '/tandro/' && document.readyState === 'complete'")
     assert logado.janela()["url"] == BASE + "tandro/"
     assert not [r for r in servico_mod.pedidos() if r["caminho"] in ("/", "/login")]
 

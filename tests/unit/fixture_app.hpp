@@ -60,6 +60,7 @@ struct AppTeste {
         estado->caminho_sessao = (pasta / "dados" / "sessao").string();
         estado->sabor = static_cast<std::uint8_t>(Sabor::Tandrel);
         app.registrar(estado);
+        ligar_janela(app);
         if (janela == JanelaInicial::Principal) criar_principal();
     }
 

@@ -1,4 +1,4 @@
-#include "bandeja/bandeja.hpp"
+#include "comandos/ganchos.hpp"
 
 namespace velkora {
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/aplicacao.hpp"
+#include "platform/url.hpp"
+
+// What sign-out, `abrir`, the session check and the page commands ask of the units
+// built on top of this one: the main window and the tray. Those units register the
+// records below in the state registry, so this unit never includes them.
+namespace velkora {
+
+// The main window's moves, registered by the window's setup step (`ligar_janela`); a call
+// before that ends the process. Callable from any thread: window work goes to the main thread.
+struct GanchosJanela {
+    void (*mostrar_entrada)(plataforma::Aplicacao& app, std::string_view motivo) = nullptr;
+    void (*voltar_para_entrada)(plataforma::Aplicacao& app, std::string_view motivo) = nullptr;
+    void (*ir_para_inicio)(plataforma::Aplicacao& app) = nullptr;
+    void (*abrir_fora)(plataforma::Aplicacao& app, const plataforma::Url& url) = nullptr;
+};
+
+// The tray's two check items, registered only when the tray was built.
+struct ItensBandeja {
+    std::function<void(bool)> marcar_avisos;
+    std::function<void(bool)> marcar_ao_ligar;
+};
+
+// Sets the check mark of the tray item "avisos"; nothing without a tray.
+void marcar_avisos(plataforma::Aplicacao& app, bool marcado);
+
+}  // namespace velkora
