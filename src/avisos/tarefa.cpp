@@ -45,6 +45,8 @@ void rodar_ciclo(plataforma::Aplicacao& app, Estado& estado, CicloAvisos& ciclo,
     auto saida = ciclo_avisos(std::move(ciclo), resposta, sou_avisador, prefs_de(estado),
                               [&] { return janela_em_foco(app, parar); });
     ciclo = std::move(saida.ciclo);
+    // Stopped while asking for focus: the answer is unknown, so nothing goes out.
+    if (parar.stop_requested()) return;
     if (saida.contagem) mostrar_contagem(app, *saida.contagem);
     if (saida.verificar_sessao) verificar_sessao(app);
     for (const auto& aviso : saida.avisos) notificar_aviso(app, aviso.titulo, aviso.corpo, aviso.som);
