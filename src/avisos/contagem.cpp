@@ -58,14 +58,17 @@ void mostrar_contagem(plataforma::Aplicacao& app, std::uint64_t contagem) {
     });
 }
 
+bool janela_em_foco_no_principal(plataforma::Aplicacao& app) {
+    auto* janela = app.janela("main");
+    // A hidden window is never asked for focus.
+    return janela && janela->visivel() && janela->em_foco();
+}
+
 bool janela_em_foco(plataforma::Aplicacao& app, std::stop_token parar) {
     auto entrega = std::make_shared<Entrega>();
     const auto canal = entrega->canal;
-    const bool entregue = app.no_principal([&app, entrega] {
-        auto* janela = app.janela("main");
-        // A hidden window is never asked for focus.
-        entrega->canal->dar(janela && janela->visivel() && janela->em_foco());
-    });
+    const bool entregue =
+        app.no_principal([&app, entrega] { entrega->canal->dar(janela_em_foco_no_principal(app)); });
     entrega.reset();
     if (!entregue) return false;
     std::unique_lock trava(canal->trava);

@@ -19,5 +19,7 @@ void mostrar_contagem(plataforma::Aplicacao& app, std::uint64_t contagem);
 // Whether the main window is visible and has keyboard focus; false without it. Worker
 // threads only: it waits for the main thread's answer, or for a stop request.
 bool janela_em_foco(plataforma::Aplicacao& app, std::stop_token parar = {});
+// The same test for handlers that already run on the main thread.
+bool janela_em_foco_no_principal(plataforma::Aplicacao& app);
 
 }  // namespace velkora
