@@ -206,6 +206,21 @@ TEST_F(TarefaAvisos, um_ciclo_por_espera_com_contagem_avisos_e_eleicao) {
     EXPECT_EQ(f.app.notificacoes.size(), 3u);
 }
 
+TEST_F(TarefaAvisos, acordar_durante_um_ciclo_vale_para_a_espera_seguinte) {
+    servico.sessao(kToken, kEmail);
+    definir_token(*f.estado, kToken);
+    // The second answer takes a moment, so the loop is inside that cycle when it is woken.
+    servico.roteiro("avisos", {{.corpo = resposta("10:00")}, {.corpo = resposta("10:01"), .atraso = 0.3}});
+    iniciar();
+    ASSERT_TRUE(ate_pedidos(1));
+    acordar();
+    ASSERT_TRUE(ate_pedidos(2));
+    acordar();
+    ASSERT_TRUE(ate_pedidos(3));
+    parar();
+    EXPECT_EQ(avisos().size(), 3u);
+}
+
 TEST_F(TarefaAvisos, quem_nao_e_avisador_so_mostra_a_contagem) {
     servico.sessao(kToken, kEmail);
     definir_token(*f.estado, kToken);
