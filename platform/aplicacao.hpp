@@ -200,7 +200,11 @@ public:
     virtual void sair(int codigo) = 0;
     virtual void reiniciar() = 0;
 
-    // Any thread. Failures are ignored.
+    // The tray icon's tooltip; nothing happens without a tray icon.
+    virtual void definir_dica_bandeja(const std::string& texto) = 0;
+
+    // Any thread. Failures are ignored. The sound is a name such as "Glass", which the
+    // platform maps to its own sound theme.
     virtual void notificar(const std::string& titulo, const std::string& corpo,
                            const std::optional<std::string>& som) = 0;
     // Any thread: the system's default application for an http, https or mailto URL.

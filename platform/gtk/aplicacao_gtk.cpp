@@ -207,6 +207,18 @@ GDBusConnection* AplicacaoGtk::barramento() {
     return m_app ? g_application_get_dbus_connection(G_APPLICATION(m_app.get())) : nullptr;
 }
 
+// The tray icon sets its tooltip itself once it exists; without it there is nothing to set.
+void AplicacaoGtk::definir_dica_bandeja(const std::string&) {}
+
+namespace {
+// The notices ask for the sound "Glass"; the freedesktop sound theme has it as
+// message-new-instant.
+std::string som_do_tema(const std::string& som) {
+    if (som == "Glass") return "message-new-instant";
+    return som;
+}
+}  // namespace
+
 void AplicacaoGtk::notificar(const std::string& titulo, const std::string& corpo,
                              const std::optional<std::string>& som) {
     no_principal([this, titulo, corpo, som] {
@@ -214,8 +226,8 @@ void AplicacaoGtk::notificar(const std::string& titulo, const std::string& corpo
         if (!bus) return;
         GVariantBuilder dicas;
         g_variant_builder_init(&dicas, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&dicas, "{sv}", "desktop-entry", g_variant_new_string(m_config.identificador.c_str()));
-        if (som) g_variant_builder_add(&dicas, "{sv}", "sound-name", g_variant_new_string(som->c_str()));
+        // Only the sound: no icon, actions or other hints.
+        if (som) g_variant_builder_add(&dicas, "{sv}", "sound-name", g_variant_new_string(som_do_tema(*som).c_str()));
         const char* sem_acoes[] = {nullptr};
         g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                "org.freedesktop.Notifications", "Notify",

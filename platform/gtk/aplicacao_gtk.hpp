@@ -44,6 +44,7 @@ public:
     std::optional<std::string> pasta_downloads() override;
     void sair(int codigo) override;
     void reiniciar() override;
+    void definir_dica_bandeja(const std::string& texto) override;
     void notificar(const std::string& titulo, const std::string& corpo,
                    const std::optional<std::string>& som) override;
     bool abrir_padrao(const std::string& url) override;

@@ -111,6 +111,8 @@ void chamar(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gc
         g_variant_get(params, "(&sb)", &rotulo, &foco);
         // Without a window manager focus never moves by itself: deliver the event.
         if (auto* j = static_cast<JanelaGtk*>(g_app->janela(rotulo))) {
+            // A window started hidden has never been realized; realizing does not show it.
+            gtk_widget_realize(GTK_WIDGET(j->janela_gtk()));
             GdkEvent* ev = gdk_event_new(GDK_FOCUS_CHANGE);
             ev->focus_change.in = foco ? 1 : 0;
             ev->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(j->janela_gtk()))));

@@ -101,6 +101,7 @@ public:
     std::optional<std::string> pasta_downloads() override { return downloads; }
     void sair(int codigo) override;
     void reiniciar() override { reinicios++; }
+    void definir_dica_bandeja(const std::string& texto) override { dica_bandeja = texto; }
     void notificar(const std::string& titulo, const std::string& corpo,
                    const std::optional<std::string>& som) override;
     bool abrir_padrao(const std::string& url) override;
@@ -124,6 +125,7 @@ public:
     bool inicio_auto = false;
     bool revelar_funciona = true;
     std::vector<Notificacao> notificacoes;
+    std::optional<std::string> dica_bandeja;
     std::vector<std::string> abertos;
     std::vector<std::string> revelados;
 

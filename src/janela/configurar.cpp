@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "api/api.hpp"
+#include "avisos/tarefa.hpp"
 #include "comandos/estado.hpp"
 #include "comandos/ganchos.hpp"
 #include "comandos/perfil.hpp"
@@ -39,6 +40,7 @@ Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto) {
     if (auto r = criar_janela_principal(app, oculto); !r) return r;
 
     // The application menu, the tray and the background tasks join here as they land.
+    lancar_tarefa_avisos(app);
     return {};
 }
 

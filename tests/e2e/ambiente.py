@@ -115,6 +115,51 @@ class Notificacoes:
         parar(self.proc)
 
 
+class Emblema:
+    """Listens on the bus for the launcher-entry Update signals that carry the badge."""
+
+    def __init__(self, tela):
+        self.recebidos = []
+        self._trava = threading.Lock()
+        self._contexto = GLib.MainContext.new()
+        self._laco = GLib.MainLoop.new(self._contexto, False)
+        self._conexao = tela.conexao
+        pronto = threading.Event()
+
+        def rodar():
+            self._contexto.push_thread_default()
+            assinatura = self._conexao.signal_subscribe(
+                None, "com.canonical.Unity.LauncherEntry", "Update", None, None, Gio.DBusSignalFlags.NONE,
+                self._sinal)
+            pronto.set()
+            self._laco.run()
+            self._conexao.signal_unsubscribe(assinatura)
+            self._contexto.pop_thread_default()
+
+        self._linha = threading.Thread(target=rodar, daemon=True)
+        self._linha.start()
+        pronto.wait(5)
+        # A round trip after the subscription: the bus has its match rule before anything starts.
+        self._conexao.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+                                None, None, Gio.DBusCallFlags.NONE, 5000, None)
+
+    def _sinal(self, _conexao, remetente, _caminho, _interface, _sinal, parametros):
+        uri, props = parametros.unpack()
+        with self._trava:
+            self.recebidos.append({"remetente": remetente, "app": uri, **props})
+
+    def todos(self, app=None):
+        """Every Update so far, optionally only those of one desktop entry ("<identifier>.desktop")."""
+        with self._trava:
+            return [r for r in self.recebidos if app is None or r["app"] == "application://" + app]
+
+    def fechar(self):
+        fonte = GLib.idle_source_new()
+        fonte.set_callback(lambda *_: self._laco.quit() or False)
+        fonte.attach(self._contexto)
+        self._linha.join(5)
+
+
 class Servico:
     """The fake service on the test build's loopback port, scripted through its stdin."""
 
@@ -142,9 +187,10 @@ class Servico:
 class Programa:
     """The real client built for the loopback origin, with its own home folders."""
 
-    def __init__(self, tela, binario, casa=None):
+    def __init__(self, tela, binario, casa=None, identificador=IDENTIFICADOR):
         self.tela = tela
         self.binario = binario
+        self.identificador = identificador
         self.casa = casa or tempfile.mkdtemp(prefix="velkora-casa-", dir=tela.pasta)
         self.config = os.path.join(self.casa, ".config")
         self.dados = os.path.join(self.casa, ".local", "share")
@@ -179,11 +225,11 @@ class Programa:
 
     @property
     def pasta_config(self):
-        return os.path.join(self.config, IDENTIFICADOR)
+        return os.path.join(self.config, self.identificador)
 
     @property
     def pasta_dados(self):
-        return os.path.join(self.dados, IDENTIFICADOR)
+        return os.path.join(self.dados, self.identificador)
 
     def ambiente(self, **extra):
         env = dict(self.tela.env)
@@ -209,7 +255,7 @@ class Programa:
         return r.returncode, r.stdout + r.stderr, time.monotonic() - inicio
 
     def _chamar(self, metodo, params=None, limite=10000):
-        r = self.tela.conexao.call_sync(IDENTIFICADOR, CAMINHO_AUTOMACAO, INTERFACE_AUTOMACAO, metodo, params,
+        r = self.tela.conexao.call_sync(self.identificador, CAMINHO_AUTOMACAO, INTERFACE_AUTOMACAO, metodo, params,
                                         None, Gio.DBusCallFlags.NO_AUTO_START, limite, None)
         return r.unpack() if r is not None else None
 

@@ -10,6 +10,8 @@ from ambiente import Programa, Servico, Tela  # noqa: E402
 
 def pytest_addoption(parser):
     parser.addoption("--binario", required=True, help="the loopback test build of the client")
+    parser.addoption("--binario-painel", default=None,
+                     help="the same build as another flavour (default: velkora-painel-teste beside --binario)")
 
 
 @pytest.fixture(scope="session")
@@ -22,6 +24,15 @@ def tela():
 @pytest.fixture(scope="session")
 def binario(request):
     return request.config.getoption("--binario")
+
+
+@pytest.fixture(scope="session")
+def binario_painel(request, binario):
+    caminho = request.config.getoption("--binario-painel") or os.path.join(os.path.dirname(binario),
+                                                                          "velkora-painel-teste")
+    if not os.path.exists(caminho):
+        pytest.fail("falta o programa de teste do outro sabor: " + caminho)
+    return caminho
 
 
 def _servico_falso():

@@ -35,9 +35,10 @@ def chamar(conexao, remetente, caminho, interface, metodo, params, invocacao):
     elif metodo == "GetServerInformation":
         invocacao.return_value(GLib.Variant("(ssss)", ("falso", "velkora", "1", "1.2")))
     elif metodo == "Notify":
-        app, _, _, titulo, corpo, _, dicas, _ = params.unpack()
+        app, _, icone, titulo, corpo, acoes, dicas, _ = params.unpack()
         contador[0] += 1
-        print(json.dumps({"app": app, "titulo": titulo, "corpo": corpo, "dicas": dicas}), flush=True)
+        print(json.dumps({"app": app, "titulo": titulo, "corpo": corpo, "dicas": dicas, "icone": icone,
+                          "acoes": acoes, "remetente": remetente}), flush=True)
         invocacao.return_value(GLib.Variant("(u)", (contador[0],)))
     else:
         invocacao.return_value(None)

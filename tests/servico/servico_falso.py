@@ -12,6 +12,8 @@ gets one JSON answer line on stdout:
   {"cmd":"limpar"}     clears the request log and the queued answers
   {"cmd":"pacote","caminho":"/x.tar.gz","arquivo":"/abs/file"}  serves a file
   {"cmd":"sessao","token":T,"email":E}  makes T a known token of account E
+  {"cmd":"avisos","resposta":{...}}  the body every later "avisos" of a known session
+      gets (null: back to the built-in empty notices)
 The process ends when stdin closes.
 """
 
@@ -55,6 +57,7 @@ class Estado:
         self.pacotes = {}
         self.contas = contas  # email -> (senha, usuario)
         self.tokens = {}  # token -> usuario
+        self.avisos = None  # the scripted body of "avisos", when set
         self.encerrar = threading.Event()
 
     def proximo_roteiro(self, chaves):
@@ -235,6 +238,11 @@ class Manipulador(BaseHTTPRequestHandler):
             if estado.usuario_do_token(self.token) is None:
                 self._json(401, {"ok": False, "erro": SESSAO_ENCERRADA})
                 return
+            with estado.trava:
+                fixa = estado.avisos
+            if fixa is not None:
+                self._json(200, fixa)
+                return
             cursor = dict(self.pares).get("chat") or "0"
             self._json(200, {
                 "ok": True,
@@ -304,6 +312,13 @@ def comando(estado, pedido):
             return {"ok": False, "erro": "sessao precisa de token e de uma conta conhecida"}
         with estado.trava:
             estado.tokens[token] = conta[1]
+        return {"ok": True}
+    if cmd == "avisos":
+        resposta = pedido.get("resposta")
+        if resposta is not None and not isinstance(resposta, dict):
+            return {"ok": False, "erro": "avisos precisa de um objeto resposta ou null"}
+        with estado.trava:
+            estado.avisos = resposta
         return {"ok": True}
     return {"ok": False, "erro": "comando desconhecido"}
 

@@ -1,0 +1,74 @@
+#include "avisos/tarefa.hpp"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "api/api.hpp"
+#include "avisos/ciclo.hpp"
+#include "avisos/contagem.hpp"
+#include "avisos/eleicao.hpp"
+#include "avisos/notificar.hpp"
+#include "comandos/estado.hpp"
+#include "comandos/sessao.hpp"
+#include "comandos/verificar.hpp"
+
+namespace velkora {
+
+PrazosAvisos g_prazos_avisos;
+
+namespace {
+
+// A sleep that a stop request ends early; false when stopped.
+bool dormir(std::chrono::milliseconds prazo, const std::stop_token& parar) {
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock trava(m);
+    cv.wait_for(trava, parar, prazo, [] { return false; });
+    return !parar.stop_requested();
+}
+
+PrefsAvisos prefs_de(Estado& estado) {
+    std::lock_guard trava(estado.perfil.trava);
+    return {estado.perfil.valor.prefs.notificacoes, estado.perfil.valor.prefs.som};
+}
+
+void rodar_ciclo(plataforma::Aplicacao& app, Estado& estado, CicloAvisos& ciclo, const std::stop_token& parar) {
+    ciclo = trocar_token(std::move(ciclo), ler_token(estado));
+    // Signed out: no election, no request, the badge stays.
+    const bool sou_avisador = ler_token(estado) ? eleger_avisador(app) : false;
+    const auto token = ler_token(estado);
+    if (!token) {
+        ciclo.sou_avisador = false;
+        return;
+    }
+    const Resposta resposta = pedir_avisos(*estado.cliente, *token, ciclo.agora, ciclo.cursor_chat);
+    auto saida = ciclo_avisos(std::move(ciclo), resposta, sou_avisador, prefs_de(estado),
+                              [&] { return janela_em_foco(app, parar); });
+    ciclo = std::move(saida.ciclo);
+    // Stopped while asking for focus: the answer is unknown, so nothing goes out.
+    if (parar.stop_requested()) return;
+    if (saida.contagem) mostrar_contagem(app, *saida.contagem);
+    if (saida.verificar_sessao) verificar_sessao(app);
+    for (const auto& aviso : saida.avisos) notificar_aviso(app, aviso.titulo, aviso.corpo, aviso.som);
+}
+
+}  // namespace
+
+void tarefa_avisos(plataforma::Aplicacao& app, std::stop_token parar, PrazosAvisos prazos) {
+    auto& estado = app.estado<Estado>();
+    if (!dormir(prazos.inicio, parar)) return;
+    CicloAvisos ciclo;
+    for (;;) {
+        rodar_ciclo(app, estado, ciclo, parar);
+        // One wake-up is kept while a cycle runs; it ends this wait at once.
+        const bool acordou = estado.acordar_avisos.esperar(prazos.espera, parar);
+        if (parar.stop_requested()) return;
+        if (acordou && !dormir(prazos.apos_despertar, parar)) return;
+    }
+}
+
+void lancar_tarefa_avisos(plataforma::Aplicacao& app) {
+    app.tarefas().lancar_longa([&app](std::stop_token parar) { tarefa_avisos(app, std::move(parar)); });
+}
+
+}  // namespace velkora

@@ -1,0 +1,156 @@
+#include "avisos/eleicao.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixture_app.hpp"
+
+namespace velkora {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::escrever_bytes;
+using teste::ler_bytes;
+using unidade::AppTeste;
+
+constexpr std::uint64_t kAgora = 1'800'000'000;
+
+std::string registro(const char* app, std::uint64_t ts) { return registro_avisador(app, ts); }
+
+TEST(Eleicao, registro_compacto_na_ordem_app_ts) {
+    EXPECT_EQ(registro_avisador("painel", 1700000000), R"({"app":"painel","ts":1700000000})");
+}
+
+TEST(Eleicao, decide_pelo_arquivo_numa_pasta_de_verdade) {
+    enum class Arquivo { Novo, Intacto };
+    const struct {
+        const char* nome;
+        Sabor proprio;
+        std::optional<std::string> conteudo;
+        bool avisador;
+        Arquivo depois;
+    } casos[] = {
+        {"sem arquivo", Sabor::Painel, std::nullopt, true, Arquivo::Novo},
+        {"o próprio, fresco", Sabor::Tandrel, registro("tandrel", kAgora - 10), true, Arquivo::Novo},
+        {"outro de prioridade menor, fresco", Sabor::Painel, registro("pro", kAgora - 10), true, Arquivo::Novo},
+        {"outro de prioridade maior, fresco", Sabor::Pro, registro("painel", kAgora - 10), false, Arquivo::Intacto},
+        {"tandrel ganha de pro", Sabor::Pro, registro("tandrel", kAgora), false, Arquivo::Intacto},
+        {"auto cede a todos", Sabor::Auto, registro("pro", kAgora - 74), false, Arquivo::Intacto},
+        {"outro calado há 80 s", Sabor::Auto, registro("painel", kAgora - 80), true, Arquivo::Novo},
+        {"outro calado há exatamente 75 s", Sabor::Auto, registro("painel", kAgora - 75), true, Arquivo::Novo},
+        {"ts no futuro conta como agora", Sabor::Pro, registro("painel", kAgora + 500), false, Arquivo::Intacto},
+        {"ts no futuro e prioridade maior", Sabor::Painel, registro("pro", kAgora + 500), true, Arquivo::Novo},
+        {"app aparado", Sabor::Pro, R"({"app":" painel\n","ts":)" + std::to_string(kAgora) + "}", false,
+         Arquivo::Intacto},
+        {"app com outras maiúsculas não é um sabor", Sabor::Auto, registro("Painel", kAgora), true, Arquivo::Novo},
+        {"app desconhecido", Sabor::Auto, registro("outro", kAgora), true, Arquivo::Novo},
+        {"app ausente", Sabor::Auto, R"({"ts":)" + std::to_string(kAgora) + "}", true, Arquivo::Novo},
+        {"app que não é texto", Sabor::Auto, R"({"app":0,"ts":)" + std::to_string(kAgora) + "}", true,
+         Arquivo::Novo},
+        {"ts ausente é velho", Sabor::Auto, R"({"app":"painel"})", true, Arquivo::Novo},
+        {"ts em texto vale", Sabor::Pro, R"({"app":"painel","ts":")" + std::to_string(kAgora) + "\"}", false,
+         Arquivo::Intacto},
+        {"não é JSON", Sabor::Auto, "isto não é json", true, Arquivo::Novo},
+        {"vazio", Sabor::Auto, "", true, Arquivo::Novo},
+        {"JSON que não é objeto", Sabor::Auto, "[\"painel\"]", true, Arquivo::Novo},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        AppTeste f;
+        f.estado->sabor = static_cast<std::uint8_t>(c.proprio);
+        const fs::path arquivo = f.pasta / "velkora-avisos.json";
+        if (c.conteudo) escrever_bytes(arquivo, *c.conteudo);
+
+        EXPECT_EQ(eleger_avisador(f.app, kAgora), c.avisador);
+        const std::string esperado = c.depois == Arquivo::Novo ? registro(dados(c.proprio).id.data(), kAgora)
+                                                                : c.conteudo.value_or("");
+        EXPECT_EQ(ler_bytes(arquivo), esperado);
+        // Only the shared file is left behind, next to the data folder.
+        std::vector<std::string> nomes;
+        for (const auto& e : fs::directory_iterator(f.pasta.caminho())) nomes.push_back(e.path().filename());
+        std::sort(nomes.begin(), nomes.end());
+        EXPECT_EQ(nomes, (std::vector<std::string>{"config", "dados", "velkora-avisos.json"}));
+    }
+}
+
+TEST(Eleicao, quem_cede_passa_a_reivindicar_quando_o_outro_se_cala) {
+    AppTeste painel;
+    painel.estado->sabor = static_cast<std::uint8_t>(Sabor::Painel);
+    AppTeste pro;
+    pro.estado->sabor = static_cast<std::uint8_t>(Sabor::Pro);
+    // Both share the parent of their data folders.
+    pro.app.dados = painel.app.dados;
+
+    EXPECT_TRUE(eleger_avisador(pro.app, kAgora));
+    EXPECT_TRUE(eleger_avisador(painel.app, kAgora + 5));
+    EXPECT_FALSE(eleger_avisador(pro.app, kAgora + 30));
+    EXPECT_TRUE(eleger_avisador(painel.app, kAgora + 35));
+    EXPECT_FALSE(eleger_avisador(pro.app, kAgora + 35 + 74));
+    EXPECT_TRUE(eleger_avisador(pro.app, kAgora + 35 + 75));
+    EXPECT_EQ(ler_bytes(painel.pasta / "velkora-avisos.json"), registro("pro", kAgora + 35 + 75));
+}
+
+TEST(Eleicao, sem_pasta_de_dados_e_avisador_sem_tocar_em_arquivo) {
+    const struct {
+        const char* nome;
+        std::optional<std::string> dados;
+    } casos[] = {
+        {"sem pasta", std::nullopt},
+        {"pasta vazia", ""},
+        {"pasta sem pai", "dados"},
+        {"a raiz", "/"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        AppTeste f;
+        f.app.dados = c.dados;
+        EXPECT_TRUE(eleger_avisador(f.app, kAgora));
+        EXPECT_FALSE(fs::exists("velkora-avisos.json"));
+        EXPECT_FALSE(fs::exists("/velkora-avisos.json"));
+        EXPECT_FALSE(fs::exists(f.pasta / "velkora-avisos.json"));
+    }
+}
+
+TEST(Eleicao, barra_no_fim_da_pasta_de_dados_nao_muda_o_pai) {
+    AppTeste f;
+    f.app.dados = (f.pasta / "dados").string() + "/";
+    EXPECT_TRUE(eleger_avisador(f.app, kAgora));
+    EXPECT_EQ(ler_bytes(f.pasta / "velkora-avisos.json"), registro("tandrel", kAgora));
+}
+
+TEST(Eleicao, falha_ao_escrever_ainda_e_avisador) {
+    AppTeste f;
+    // The temporary name taken by a folder: the write fails and no rename is tried.
+    fs::create_directory(f.pasta / "velkora-avisos.tandrel.tmp");
+    escrever_bytes(f.pasta / "velkora-avisos.json", "lixo");
+    EXPECT_TRUE(eleger_avisador(f.app, kAgora));
+    EXPECT_EQ(ler_bytes(f.pasta / "velkora-avisos.json"), "lixo");
+
+    // The shared name taken by a folder: unreadable, claimed, and the failed rename is ignored.
+    AppTeste g;
+    fs::create_directory(g.pasta / "velkora-avisos.json");
+    EXPECT_TRUE(eleger_avisador(g.app, kAgora));
+    EXPECT_TRUE(fs::is_directory(g.pasta / "velkora-avisos.json"));
+}
+
+TEST(Eleicao, usa_o_relogio_do_sistema) {
+    AppTeste f;
+    const auto antes = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    EXPECT_TRUE(eleger_avisador(f.app));
+    const auto registro_lido = nlohmann::json::parse(ler_bytes(f.pasta / "velkora-avisos.json"));
+    EXPECT_EQ(registro_lido["app"], "tandrel");
+    EXPECT_GE(registro_lido["ts"].get<std::int64_t>(), antes);
+    EXPECT_LE(registro_lido["ts"].get<std::int64_t>(), antes + 5);
+}
+
+}  // namespace
+}  // namespace velkora
