@@ -16,6 +16,7 @@
 namespace plataforma::gtk {
 
 class AplicacaoGtk;
+class BandejaGtk;
 class JanelaGtk;
 
 class WebViewGtk final : public WebView {
@@ -32,6 +33,7 @@ public:
     void apagar_cookie(const Cookie& cookie, std::function<void(bool)> feito) override;
     void gravar_cookie(const Cookie& cookie, std::function<void(bool)> feito) override;
     void emitir_evento(const std::string& nome, const nlohmann::json& carga) override;
+    void executar_script(const std::string& script) override;
 
     WebKitWebView* view() const { return m_view; }
     JanelaGtk& janela_gtk() { return m_janela; }
@@ -114,6 +116,13 @@ public:
     bool definir_inicio_automatico(bool ligado) override;
     bool inicio_automatico() override;
     void emitir_evento(const std::string& nome, const nlohmann::json& carga) override;
+    // Menus and tray: platform/gtk/menu_gtk.cpp and platform/gtk/bandeja_gtk.cpp.
+    velkora::Resultado<void> instalar_menu_app(const std::vector<ItemMenu>& submenus) override;
+    velkora::Resultado<void> criar_bandeja(ConfigBandeja config) override;
+    bool definir_dica_bandeja(const std::string& texto) override;
+    bool marcar_item_bandeja(const std::string& id, bool marcado) override;
+    // The tray lives as long as the application.
+    std::shared_ptr<BandejaGtk> bandeja;
 
     int executar();
 

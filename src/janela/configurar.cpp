@@ -3,10 +3,12 @@
 #include <filesystem>
 
 #include "api/api.hpp"
+#include "bandeja/bandeja.hpp"
 #include "comandos/estado.hpp"
 #include "comandos/perfil.hpp"
 #include "comandos/sessao.hpp"
 #include "janela/inicio.hpp"
+#include "janela/menu_app.hpp"
 #include "janela/paginas.hpp"
 #include "janela/script_inicial.hpp"
 #include "sabor/sabor.hpp"
@@ -34,8 +36,11 @@ Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto) {
     app.registrar(estado);
 
     if (auto r = criar_janela_principal(app, oculto); !r) return r;
+    if (auto r = criar_menu_app(app); !r) return r;
+    // Without a tray the program runs on; the check marks are then skipped.
+    (void)criar_bandeja(app);
 
-    // The application menu, the tray and the background tasks join here as they land.
+    // The background tasks join here as they land.
     return {};
 }
 
