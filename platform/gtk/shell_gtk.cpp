@@ -286,13 +286,14 @@ bool AplicacaoGtk::revelar_arquivo(const std::string& caminho) {
 }
 
 namespace {
-std::filesystem::path arquivo_autostart(const std::string& nome) {
-    return std::filesystem::path(g_get_user_config_dir()) / "autostart" / (nome + ".desktop");
+// Named after the identifier, like the installed desktop entry it stands for.
+std::filesystem::path arquivo_autostart(const std::string& identificador) {
+    return std::filesystem::path(g_get_user_config_dir()) / "autostart" / (identificador + ".desktop");
 }
 }  // namespace
 
 bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
-    auto arquivo = arquivo_autostart(m_contexto.pacote.nome);
+    auto arquivo = arquivo_autostart(m_contexto.identificador);
     std::error_code ec;
     if (!ligado) {
         std::filesystem::remove(arquivo, ec);
@@ -304,7 +305,7 @@ bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
         for (const auto& a : inicio_sistema->args) exec += " " + citar_exec(a);
     }
     std::string conteudo = "[Desktop Entry]\nType=Application\nName=" + m_contexto.pacote.nome + "\nExec=" + exec +
-                           "\nX-GNOME-Autostart-enabled=true\nTerminal=false\n";
+                           "\nIcon=" + m_contexto.identificador + "\nX-GNOME-Autostart-enabled=true\nTerminal=false\n";
     auto tmp = arquivo;
     tmp += ".tmp";
     {
@@ -318,7 +319,7 @@ bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
 
 bool AplicacaoGtk::inicio_automatico() {
     std::error_code ec;
-    return std::filesystem::exists(arquivo_autostart(m_contexto.pacote.nome), ec);
+    return std::filesystem::exists(arquivo_autostart(m_contexto.identificador), ec);
 }
 
 void AplicacaoGtk::emitir_evento(const std::string& nome, const nlohmann::json& carga) {
