@@ -420,6 +420,12 @@ class Programa:
         """The application menu as exported on the bus (see ler_menubar)."""
         return ler_menubar(self.tela.conexao, IDENTIFICADOR, CAMINHO_APP)
 
+    def acao(self, nome, alvo=None):
+        """Activates an application action over org.gtk.Actions, as a global menu does."""
+        parametro = [GLib.Variant("s", alvo)] if alvo is not None else []
+        _chamar_bus(self.tela.conexao, IDENTIFICADOR, CAMINHO_APP, "org.gtk.Actions", "Activate",
+                    GLib.Variant("(sava{sv})", (nome, parametro, {})))
+
     def perfil(self):
         """perfil.json as stored now, or None when there is none."""
         try:

@@ -142,3 +142,20 @@ def test_ctrl_igual_na_janela_guarda_o_zoom(programa):
     subprocess.run(["xdotool", "key", "ctrl+equal"], env=env, check=True, timeout=10)
     esperar_ate(lambda: (programa.perfil() or {}).get("zoom") == 1.1, o_que="o zoom 1.1 no perfil")
     assert abs(programa.janela()["zoom"] - 1.1) < 1e-9
+
+
+def test_itens_do_menu_pelo_barramento(programa, notificacoes):
+    programa.iniciar()
+    programa.acao("ocultar")
+    esperar_ate(lambda: programa.janela()["visivel"] is False, o_que="a janela oculta")
+    programa.acao("evento", "abrir")
+    esperar_ate(lambda: programa.janela()["visivel"], o_que="a janela de volta")
+    # "Fechar janela" is the title bar's close: in the background it only hides, with the notice.
+    programa.acao("fechar-janela")
+    esperar_ate(lambda: programa.janela()["visivel"] is False, o_que="a janela oculta")
+    assert [n["titulo"] for n in esperar_ate(notificacoes.todas, o_que="o aviso")] == [
+        "Velkora Tandrel continua aberto"]
+    programa.acao("evento", "um_item_futuro")
+    assert programa.proc.poll() is None
+    programa.acao("encerrar")
+    assert programa.esperar_fim() == 0
