@@ -254,6 +254,9 @@ velkora::Resultado<void> AplicacaoGtk::instalar_menu_app(const std::vector<ItemM
     if (gtk_application_get_menubar(m_app) != G_MENU_MODEL(barra.get())) {
         return velkora::erro("não foi possível instalar o menu do aplicativo");
     }
+    // An application window takes the menu bar in when it is realised; windows already on
+    // screen look again when this setting changes, so tell them it did.
+    if (GtkSettings* ajustes = gtk_settings_get_default()) g_object_notify(G_OBJECT(ajustes), "gtk-shell-shows-menubar");
     return {};
 }
 

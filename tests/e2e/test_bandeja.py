@@ -159,3 +159,16 @@ def test_itens_do_menu_pelo_barramento(programa, notificacoes):
     assert programa.proc.poll() is None
     programa.acao("encerrar")
     assert programa.esperar_fim() == 0
+
+
+def test_sem_menu_global_a_barra_fica_na_janela(programa, bandeja):
+    # Xvfb has no global menu: the bar takes its row between the title bar and the page,
+    # in a window shown at start and in one shown later alike.
+    for args in ((), ("--oculto",)):
+        programa.iniciar(*args)
+        if args:
+            bandeja.ativar()
+        esperar_ate(lambda: programa.janela()["visivel"], o_que="a janela à vista")
+        altura = programa.janela()["altura"]
+        esperar_ate(lambda: 10 < altura - programa.esperar_js("innerHeight") < 60, o_que="a barra de menus na janela")
+        programa.terminar()
