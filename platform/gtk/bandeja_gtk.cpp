@@ -45,41 +45,40 @@ constexpr const char* kXml = R"XML(
 class BandejaGtk {
 public:
     BandejaGtk(AplicacaoGtk& app, GDBusConnection* bus, ConfigBandeja config)
-        : m_app(app), m_bus(bus), m_config(std::move(config)) {}
+        : m_app(app), m_bus(Ref<GDBusConnection>::tomar(G_DBUS_CONNECTION(g_object_ref(bus)))),
+          m_config(std::move(config)) {}
 
     ~BandejaGtk() {
         if (m_vigia) g_bus_unwatch_name(m_vigia);
-        if (m_registro) g_dbus_connection_unregister_object(m_bus, m_registro);
+        if (m_registro) g_dbus_connection_unregister_object(m_bus.get(), m_registro);
         for (auto& [id, item] : m_itens) g_signal_handlers_disconnect_by_data(item, this);
-        if (m_servidor) g_object_unref(m_servidor);
-        if (m_raiz) g_object_unref(m_raiz);
     }
 
     velkora::Resultado<void> construir() {
         static GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kXml, nullptr);
         static const GDBusInterfaceVTable vtable{chamar, ler, nullptr, {}};
         GError* e = nullptr;
-        m_registro = g_dbus_connection_register_object(m_bus, kCaminhoItem, info->interfaces[0], &vtable, this,
+        m_registro = g_dbus_connection_register_object(m_bus.get(), kCaminhoItem, info->interfaces[0], &vtable, this,
                                                        nullptr, &e);
         if (!m_registro) {
             std::string texto = e ? e->message : "falha ao registrar o ícone";
             g_clear_error(&e);
             return velkora::erro("não foi possível criar o ícone da bandeja: " + texto);
         }
-        m_raiz = dbusmenu_menuitem_new();
+        m_raiz = Ref<DbusmenuMenuitem>::tomar(dbusmenu_menuitem_new());
         for (const auto& item : m_config.menu) {
-            if (auto r = entrada(m_raiz, item); !r) return r;
+            if (auto r = entrada(m_raiz.get(), item); !r) return r;
         }
-        m_servidor = dbusmenu_server_new(kCaminhoMenu);
-        dbusmenu_server_set_root(m_servidor, m_raiz);
-        m_vigia = g_bus_watch_name_on_connection(m_bus, kVigia, G_BUS_NAME_WATCHER_FLAGS_NONE, vigia_apareceu,
+        m_servidor = Ref<DbusmenuServer>::tomar(dbusmenu_server_new(kCaminhoMenu));
+        dbusmenu_server_set_root(m_servidor.get(), m_raiz.get());
+        m_vigia = g_bus_watch_name_on_connection(m_bus.get(), kVigia, G_BUS_NAME_WATCHER_FLAGS_NONE, vigia_apareceu,
                                                  nullptr, this, nullptr);
         return {};
     }
 
     bool definir_dica(const std::string& texto) {
         m_config.dica = texto;
-        return g_dbus_connection_emit_signal(m_bus, nullptr, kCaminhoItem, "org.kde.StatusNotifierItem", "NewToolTip",
+        return g_dbus_connection_emit_signal(m_bus.get(), nullptr, kCaminhoItem, "org.kde.StatusNotifierItem", "NewToolTip",
                                              nullptr, nullptr);
     }
 
@@ -93,7 +92,8 @@ public:
 
 private:
     velkora::Resultado<void> entrada(DbusmenuMenuitem* pai, const ItemMenu& item) {
-        DbusmenuMenuitem* mi = dbusmenu_menuitem_new();
+        auto dono = Ref<DbusmenuMenuitem>::tomar(dbusmenu_menuitem_new());
+        DbusmenuMenuitem* mi = dono.get();
         switch (item.tipo) {
             case ItemMenu::Tipo::Separador:
                 dbusmenu_menuitem_property_set(mi, DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
@@ -106,7 +106,6 @@ private:
                 [[fallthrough]];
             case ItemMenu::Tipo::Proprio:
                 if (item.id.empty()) {
-                    g_object_unref(mi);
                     return velkora::erro("item da bandeja sem id: " + item.texto);
                 }
                 dbusmenu_menuitem_property_set(mi, DBUSMENU_MENUITEM_PROP_LABEL, item.texto.c_str());
@@ -117,18 +116,13 @@ private:
             case ItemMenu::Tipo::Submenu:
                 dbusmenu_menuitem_property_set(mi, DBUSMENU_MENUITEM_PROP_LABEL, item.texto.c_str());
                 for (const auto& i : item.itens) {
-                    if (auto r = entrada(mi, i); !r) {
-                        g_object_unref(mi);
-                        return r;
-                    }
+                    if (auto r = entrada(mi, i); !r) return r;
                 }
                 break;
             case ItemMenu::Tipo::Predefinido:
-                g_object_unref(mi);
                 return velkora::erro("a bandeja não tem itens predefinidos: " + item.texto);
         }
         dbusmenu_menuitem_child_append(pai, mi);
-        g_object_unref(mi);
         return {};
     }
 
@@ -221,12 +215,12 @@ private:
     }
 
     AplicacaoGtk& m_app;
-    GDBusConnection* m_bus;
+    Ref<GDBusConnection> m_bus;
     ConfigBandeja m_config;
     guint m_registro = 0;
     guint m_vigia = 0;
-    DbusmenuServer* m_servidor = nullptr;
-    DbusmenuMenuitem* m_raiz = nullptr;
+    Ref<DbusmenuMenuitem> m_raiz;
+    Ref<DbusmenuServer> m_servidor;
     std::map<std::string, DbusmenuMenuitem*> m_itens;
     std::map<DbusmenuMenuitem*, std::string> m_ids;
 };

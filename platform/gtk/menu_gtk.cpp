@@ -187,10 +187,9 @@ private:
 
     velkora::Resultado<void> proprio(GMenu* secao, const ItemMenu& item) {
         if (item.id.empty()) return velkora::erro("item sem id: " + item.texto);
-        GMenuItem* gi = g_menu_item_new(item.texto.c_str(), nullptr);
-        g_menu_item_set_action_and_target_value(gi, "app.evento", g_variant_new_string(item.id.c_str()));
-        g_menu_append_item(secao, gi);
-        g_object_unref(gi);
+        auto gi = Ref<GMenuItem>::tomar(g_menu_item_new(item.texto.c_str(), nullptr));
+        g_menu_item_set_action_and_target_value(gi.get(), "app.evento", g_variant_new_string(item.id.c_str()));
+        g_menu_append_item(secao, gi.get());
         if (item.atalho) {
             std::vector<std::string> atalhos;
             for (auto& a : traduzir_atalho(*item.atalho)) {
@@ -212,13 +211,12 @@ private:
         const char* nome = nome_acao(item.acao);
         if (!nome) return velkora::erro("item predefinido sem ação: " + item.texto);
         if (!g_action_map_lookup_action(G_ACTION_MAP(m_app.gtk_app()), nome)) {
-            GSimpleAction* acao = g_simple_action_new(nome, nullptr);
-            g_signal_connect_data(acao, "activate", G_CALLBACK(ao_predefinida),
+            auto acao = Ref<GSimpleAction>::tomar(g_simple_action_new(nome, nullptr));
+            g_signal_connect_data(acao.get(), "activate", G_CALLBACK(ao_predefinida),
                                   new Predefinida{&m_app, item.acao, item.sobre},
                                   [](gpointer p, GClosure*) noexcept { delete static_cast<Predefinida*>(p); },
                                   GConnectFlags{});
-            g_action_map_add_action(G_ACTION_MAP(m_app.gtk_app()), G_ACTION(acao));
-            g_object_unref(acao);
+            g_action_map_add_action(G_ACTION_MAP(m_app.gtk_app()), G_ACTION(acao.get()));
             auto atalhos = atalhos_predefinidos(item.acao);
             if (!atalhos.empty()) {
                 atalhos.push_back(nullptr);
@@ -226,9 +224,8 @@ private:
                 gtk_application_set_accels_for_action(m_app.gtk_app(), detalhada.c_str(), atalhos.data());
             }
         }
-        GMenuItem* gi = g_menu_item_new(item.texto.c_str(), (std::string("app.") + nome).c_str());
-        g_menu_append_item(secao, gi);
-        g_object_unref(gi);
+        auto gi = Ref<GMenuItem>::tomar(g_menu_item_new(item.texto.c_str(), (std::string("app.") + nome).c_str()));
+        g_menu_append_item(secao, gi.get());
         return {};
     }
 
@@ -240,10 +237,9 @@ private:
 velkora::Resultado<void> AplicacaoGtk::instalar_menu_app(const std::vector<ItemMenu>& submenus) {
     if (!m_app) return velkora::erro("não foi possível criar o menu: sem aplicação");
     if (!g_action_map_lookup_action(G_ACTION_MAP(m_app), "evento")) {
-        GSimpleAction* evento = g_simple_action_new("evento", G_VARIANT_TYPE_STRING);
-        g_signal_connect(evento, "activate", G_CALLBACK(ao_evento), this);
-        g_action_map_add_action(G_ACTION_MAP(m_app), G_ACTION(evento));
-        g_object_unref(evento);
+        auto evento = Ref<GSimpleAction>::tomar(g_simple_action_new("evento", G_VARIANT_TYPE_STRING));
+        g_signal_connect(evento.get(), "activate", G_CALLBACK(ao_evento), this);
+        g_action_map_add_action(G_ACTION_MAP(m_app), G_ACTION(evento.get()));
     }
     Ref<GMenu> barra = Ref<GMenu>::tomar(g_menu_new());
     Construcao construcao(*this);
