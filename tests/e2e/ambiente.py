@@ -394,6 +394,10 @@ class Programa:
         """Switches the login entry through the shell's own facility; answers whether it is on."""
         return self._chamar("InicioAutomatico", GLib.Variant("(b)", (ligado,)))[0]
 
+    def dica_bandeja(self, texto):
+        """Sets the tray tooltip through the shell, as the unread count does; False without a tray."""
+        return self._chamar("DicaBandeja", GLib.Variant("(s)", (texto,)))[0]
+
     def script_inicial(self, fonte, rotulo="main"):
         """Adds a script that runs before the page's own ones, from the next load on."""
         self._chamar("ScriptInicial", GLib.Variant("(ss)", (rotulo, fonte)))

@@ -172,3 +172,11 @@ def test_sem_menu_global_a_barra_fica_na_janela(programa, bandeja):
         altura = programa.janela()["altura"]
         esperar_ate(lambda: 10 < altura - programa.esperar_js("innerHeight") < 60, o_que="a barra de menus na janela")
         programa.terminar()
+
+
+def test_nova_dica_chega_ao_hospedeiro(programa, bandeja):
+    programa.iniciar("--oculto")
+    bandeja.esperar_registro()
+    assert programa.dica_bandeja("3 novidades") is True
+    bandeja.esperar_dica("3 novidades")
+    assert bandeja.tooltip() == "3 novidades"
