@@ -3,7 +3,7 @@ import json
 import os
 import subprocess
 
-from ambiente import IDENTIFICADOR, Bandeja, esperar_ate
+from ambiente import IDENTIFICADOR, RAIZ, Bandeja, esperar_ate
 
 MENU_BANDEJA = [
     ("Mostrar a janela", None),
@@ -33,7 +33,11 @@ def test_icone_registra_com_dica_icone_e_menu(programa, bandeja):
     assert bandeja.dica() == "Velkora Tandrel"
     assert bandeja.propriedade("ItemIsMenu") is False
     [(largura, altura, pixels)] = bandeja.propriedade("IconPixmap")
-    assert (largura, altura, len(pixels)) == (32, 32, 32 * 32 * 4)
+    assert (largura, altura) == (32, 32)
+    # The default window icon, RGBA turned into the protocol's ARGB.
+    with open(os.path.join(RAIZ, "config", "icone_padrao.rgba"), "rb") as f:
+        rgba = f.read()
+    assert bytes(pixels) == b"".join(rgba[i + 3:i + 4] + rgba[i:i + 3] for i in range(0, len(rgba), 4))
     layout = bandeja.layout()
     assert resumo(layout) == MENU_BANDEJA
     assert [e.get("toggle-type") for e in layout if e.get("toggle-type")] == ["checkmark", "checkmark"]

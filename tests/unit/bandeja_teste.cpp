@@ -171,10 +171,12 @@ TEST(Bandeja, falha_deixa_sem_itens_e_marcar_avisos_nao_faz_nada) {
     EXPECT_FALSE(perfil_salvo(f)->prefs.notificacoes);
     EXPECT_TRUE(f.app.marcas.empty());
 
-    // And the tray's switch skips the mark the same way.
+    // And the tray's switches skip the marks the same way.
     ao_evento_menu(f.app, "avisos");
+    ao_evento_menu(f.app, "ao_ligar");
     f.app.processar();
     EXPECT_TRUE(f.estado->perfil.valor.prefs.notificacoes);
+    EXPECT_TRUE(f.app.inicio_auto);
     EXPECT_TRUE(f.app.marcas.empty());
 }
 
@@ -302,10 +304,13 @@ TEST_F(MenuEventos, itens_simples) {
     }
 }
 
-TEST_F(MenuEventos, scripts_sem_janela_nao_fazem_nada) {
+TEST(MenuSemJanela, scripts_e_janela_nao_fazem_nada) {
     AppTeste g;
-    for (const char* id : {"voltar", "avancar", "recarregar"}) ao_evento_menu(g.app, id);
+    for (const char* id : {"voltar", "avancar", "recarregar", "abrir", "inicio"}) ao_evento_menu(g.app, id);
+    g.app.processar();
     EXPECT_EQ(g.app.janela("main"), nullptr);
+    // Showing the window still wakes the notices loop, window or not.
+    EXPECT_TRUE(g.estado->acordar_avisos.esperar(0ms));
 }
 
 TEST_F(MenuEventos, sair_conta_roda_a_saida_numa_tarefa) {
