@@ -4,7 +4,10 @@
 #include <cstdlib>
 
 #include "atualizar/eventos_app.hpp"
+#include "avisos/tarefa.hpp"
+#include "bandeja/bandeja.hpp"
 #include "bandeja/eventos.hpp"
+#include "bandeja/menu.hpp"
 #include "comandos/comandos.hpp"
 #include "janela/configurar.hpp"
 #include "janela/guarda.hpp"
@@ -31,7 +34,7 @@ void run(int argc, char** argv) {
 
     shell->configurar([oculto, contexto](plataforma::Aplicacao& app) {
         app.registrar(contexto);
-        return configurar(app, oculto);
+        return configurar(app, oculto, {.criar_bandeja = criar_bandeja, .tarefas = {lancar_tarefa_avisos}});
     });
     shell->ao_evento_menu(ao_evento_menu);
     shell->ao_comando(ao_comando);

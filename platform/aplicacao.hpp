@@ -60,6 +60,8 @@ public:
     virtual void gravar_cookie(const Cookie& cookie, std::function<void(bool)> feito = {}) = 0;
     // Sends an event to the page when its address may listen.
     virtual void emitir_evento(const std::string& nome, const nlohmann::json& carga) = 0;
+    // Runs the script in the current page without waiting for it; failures are ignored.
+    virtual void executar_script(const std::string& script) = 0;
 };
 
 class Janela {
@@ -143,6 +145,92 @@ struct EventoApp {
     int codigo = 0;
 };
 
+// --- menus and tray ------------------------------------------------------------
+// Menus as plain data: the program describes them, the shell builds and shows them.
+
+// What the About panel shows.
+struct InfoSobre {
+    std::string nome;
+    std::string versao;
+    std::string direitos;
+    std::string site;
+    std::string rotulo_site;
+};
+
+struct ItemMenu {
+    enum class Tipo { Proprio, Predefinido, Submenu, Separador, Marcavel };
+    // Entries whose action the shell performs itself; they never reach the menu handler.
+    enum class Acao {
+        Nenhuma,
+        Sobre,
+        Ocultar,
+        Encerrar,
+        Desfazer,
+        Refazer,
+        Recortar,
+        Copiar,
+        Colar,
+        SelecionarTudo,
+        TelaCheia,
+        Minimizar,
+        Zoom,
+        FecharJanela,
+    };
+
+    Tipo tipo = Tipo::Separador;
+    std::string id;
+    std::string texto;
+    // "CmdOrCtrl+R" and the like; a text the shell cannot parse leaves no accelerator.
+    std::optional<std::string> atalho;
+    Acao acao = Acao::Nenhuma;
+    bool marcado = false;
+    std::optional<InfoSobre> sobre;
+    std::vector<ItemMenu> itens;
+
+    static ItemMenu proprio(std::string id, std::string texto, std::optional<std::string> atalho = {}) {
+        ItemMenu i;
+        i.tipo = Tipo::Proprio;
+        i.id = std::move(id);
+        i.texto = std::move(texto);
+        i.atalho = std::move(atalho);
+        return i;
+    }
+    static ItemMenu predefinido(Acao acao, std::string texto) {
+        ItemMenu i;
+        i.tipo = Tipo::Predefinido;
+        i.acao = acao;
+        i.texto = std::move(texto);
+        return i;
+    }
+    static ItemMenu submenu(std::string texto, std::vector<ItemMenu> itens) {
+        ItemMenu i;
+        i.tipo = Tipo::Submenu;
+        i.texto = std::move(texto);
+        i.itens = std::move(itens);
+        return i;
+    }
+    static ItemMenu separador() { return {}; }
+    static ItemMenu marcavel(std::string id, std::string texto, bool marcado) {
+        ItemMenu i;
+        i.tipo = Tipo::Marcavel;
+        i.id = std::move(id);
+        i.texto = std::move(texto);
+        i.marcado = marcado;
+        return i;
+    }
+};
+
+struct ConfigBandeja {
+    std::string id;
+    std::string dica;
+    // 32 x 32 RGBA, rows from the top; empty for no icon.
+    std::vector<std::uint8_t> icone;
+    // Own items and check items report their ids to the registered menu handler.
+    std::vector<ItemMenu> menu;
+    bool menu_no_clique_esquerdo = true;
+    std::function<void(Aplicacao&, const EventoBandeja&)> ao_evento;
+};
+
 // Typed application state; the first registration of a type wins.
 class RegistroEstado {
 public:
@@ -200,9 +288,6 @@ public:
     virtual void sair(int codigo) = 0;
     virtual void reiniciar() = 0;
 
-    // The tray icon's tooltip; nothing happens without a tray icon.
-    virtual void definir_dica_bandeja(const std::string& texto) = 0;
-
     // Any thread. Failures are ignored. The sound is a name such as "Glass", which the
     // platform maps to its own sound theme.
     virtual void notificar(const std::string& titulo, const std::string& corpo,
@@ -216,6 +301,15 @@ public:
     virtual bool inicio_automatico() = 0;
     // Every web view whose page may listen gets the event.
     virtual void emitir_evento(const std::string& nome, const nlohmann::json& carga) = 0;
+
+    // Menus and tray, main thread. The application menu is installed once; the menu
+    // handler registered with the builder hears its own items and the tray's.
+    virtual velkora::Resultado<void> instalar_menu_app(const std::vector<ItemMenu>& submenus) = 0;
+    // Builds the tray icon; it lives until the process ends. Fails when no tray can be
+    // offered at all; a desktop whose tray host comes later still gets the icon then.
+    virtual velkora::Resultado<void> criar_bandeja(ConfigBandeja config) = 0;
+    virtual bool definir_dica_bandeja(const std::string& texto) = 0;
+    virtual bool marcar_item_bandeja(const std::string& id, bool marcado) = 0;
 
 private:
     RegistroEstado m_registro;

@@ -207,8 +207,6 @@ GDBusConnection* AplicacaoGtk::barramento() {
     return m_app ? g_application_get_dbus_connection(G_APPLICATION(m_app.get())) : nullptr;
 }
 
-// The tray icon sets its tooltip itself once it exists; without it there is nothing to set.
-void AplicacaoGtk::definir_dica_bandeja(const std::string&) {}
 
 namespace {
 // The notices ask for the sound "Glass"; the freedesktop sound theme has it as
@@ -270,13 +268,14 @@ bool AplicacaoGtk::revelar_arquivo(const std::string& caminho) {
 }
 
 namespace {
-std::filesystem::path arquivo_autostart(const std::string& nome) {
-    return std::filesystem::path(g_get_user_config_dir()) / "autostart" / (nome + ".desktop");
+// Named after the identifier, like the installed desktop entry it stands for.
+std::filesystem::path arquivo_autostart(const std::string& identificador) {
+    return std::filesystem::path(g_get_user_config_dir()) / "autostart" / (identificador + ".desktop");
 }
 }  // namespace
 
 bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
-    auto arquivo = arquivo_autostart(m_config.nome_pacote);
+    auto arquivo = arquivo_autostart(m_config.identificador);
     std::error_code ec;
     if (!ligado) {
         std::filesystem::remove(arquivo, ec);
@@ -288,7 +287,7 @@ bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
         for (const auto& a : m_ligacoes.inicio_sistema->args) exec += " " + citar_exec(a);
     }
     std::string conteudo = "[Desktop Entry]\nType=Application\nName=" + m_config.nome_pacote + "\nExec=" + exec +
-                           "\nX-GNOME-Autostart-enabled=true\nTerminal=false\n";
+                           "\nIcon=" + m_config.identificador + "\nX-GNOME-Autostart-enabled=true\nTerminal=false\n";
     auto tmp = arquivo;
     tmp += ".tmp";
     {
@@ -302,7 +301,7 @@ bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
 
 bool AplicacaoGtk::inicio_automatico() {
     std::error_code ec;
-    return std::filesystem::exists(arquivo_autostart(m_config.nome_pacote), ec);
+    return std::filesystem::exists(arquivo_autostart(m_config.identificador), ec);
 }
 
 void AplicacaoGtk::emitir_evento(const std::string& nome, const nlohmann::json& carga) {

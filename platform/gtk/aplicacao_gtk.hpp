@@ -15,6 +15,7 @@
 
 namespace plataforma::gtk {
 
+class BandejaGtk;
 class JanelaGtk;
 
 // The shell's wiring, gathered by the builder in registration order and fixed
@@ -44,7 +45,6 @@ public:
     std::optional<std::string> pasta_downloads() override;
     void sair(int codigo) override;
     void reiniciar() override;
-    void definir_dica_bandeja(const std::string& texto) override;
     void notificar(const std::string& titulo, const std::string& corpo,
                    const std::optional<std::string>& som) override;
     bool abrir_padrao(const std::string& url) override;
@@ -52,6 +52,11 @@ public:
     bool definir_inicio_automatico(bool ligado) override;
     bool inicio_automatico() override;
     void emitir_evento(const std::string& nome, const nlohmann::json& carga) override;
+    // Menus and tray: menu_gtk.cpp and bandeja_gtk.cpp.
+    velkora::Resultado<void> instalar_menu_app(const std::vector<ItemMenu>& submenus) override;
+    velkora::Resultado<void> criar_bandeja(ConfigBandeja config) override;
+    bool definir_dica_bandeja(const std::string& texto) override;
+    bool marcar_item_bandeja(const std::string& id, bool marcado) override;
 
     // Runs the loop; returns the exit code.
     int executar();
@@ -81,6 +86,8 @@ private:
     std::unique_ptr<Tarefas> m_tarefas;
     std::vector<std::unique_ptr<JanelaGtk>> m_janelas;
     Ref<WebKitWebContext> m_web;
+    // The tray lives as long as the application.
+    std::shared_ptr<BandejaGtk> m_bandeja;
     bool m_construida = false;
     int m_codigo = 0;
     bool m_reiniciar = false;

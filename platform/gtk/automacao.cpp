@@ -19,6 +19,7 @@ constexpr const char* kXml = R"XML(
     <method name="Focar"><arg type="s" name="rotulo" direction="in"/><arg type="b" name="foco" direction="in"/></method>
     <method name="InicioAutomatico"><arg type="b" name="ligado" direction="in"/><arg type="b" name="ficou" direction="out"/></method>
     <method name="ScriptInicial"><arg type="s" name="rotulo" direction="in"/><arg type="s" name="fonte" direction="in"/></method>
+    <method name="DicaBandeja"><arg type="s" name="texto" direction="in"/><arg type="b" name="ok" direction="out"/></method>
     <method name="Foto"><arg type="s" name="rotulo" direction="in"/><arg type="s" name="caminho" direction="in"/></method>
   </interface>
 </node>)XML";
@@ -127,6 +128,12 @@ void chamar(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gc
         g_variant_get(params, "(b)", &ligado);
         g_app->definir_inicio_automatico(ligado);
         g_dbus_method_invocation_return_value(inv, g_variant_new("(b)", g_app->inicio_automatico()));
+        return;
+    }
+    if (m == "DicaBandeja") {
+        const char* texto = nullptr;
+        g_variant_get(params, "(&s)", &texto);
+        g_dbus_method_invocation_return_value(inv, g_variant_new("(b)", g_app->definir_dica_bandeja(texto)));
         return;
     }
     if (m == "ScriptInicial") {

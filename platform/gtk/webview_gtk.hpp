@@ -34,6 +34,7 @@ public:
     void apagar_cookie(const Cookie& cookie, std::function<void(bool)> feito) override;
     void gravar_cookie(const Cookie& cookie, std::function<void(bool)> feito) override;
     void emitir_evento(const std::string& nome, const nlohmann::json& carga) override;
+    void executar_script(const std::string& script) override;
 
     WebKitWebView* view() const { return m_view; }
     JanelaGtk& janela_gtk() { return m_janela; }

@@ -164,4 +164,41 @@ void AplicacaoTeste::emitir_evento(const std::string& nome, const nlohmann::json
     for (auto& j : m_janelas) j->webview().emitir_evento(nome, carga);
 }
 
+velkora::Resultado<void> AplicacaoTeste::instalar_menu_app(const std::vector<ItemMenu>& submenus) {
+    if (falha_menu) return velkora::erro(*falha_menu);
+    menu_app = submenus;
+    return {};
+}
+
+namespace {
+void marcas_iniciais(const std::vector<ItemMenu>& itens, std::map<std::string, bool>& marcas) {
+    for (const auto& i : itens) {
+        if (i.tipo == ItemMenu::Tipo::Marcavel) marcas[i.id] = i.marcado;
+        marcas_iniciais(i.itens, marcas);
+    }
+}
+}  // namespace
+
+velkora::Resultado<void> AplicacaoTeste::criar_bandeja(ConfigBandeja c) {
+    if (falha_bandeja) return velkora::erro(*falha_bandeja);
+    marcas_iniciais(c.menu, marcas);
+    dicas.push_back(c.dica);
+    bandeja = std::move(c);
+    return {};
+}
+
+bool AplicacaoTeste::definir_dica_bandeja(const std::string& texto) {
+    dica_bandeja = texto;  // the request, with or without a tray
+    if (!bandeja) return false;
+    bandeja->dica = texto;
+    dicas.push_back(texto);
+    return true;
+}
+
+bool AplicacaoTeste::marcar_item_bandeja(const std::string& id, bool marcado) {
+    if (!bandeja || !marcas.contains(id)) return false;
+    marcas[id] = marcado;
+    return true;
+}
+
 }  // namespace plataforma::teste

@@ -30,6 +30,7 @@ public:
     void apagar_cookie(const Cookie& cookie, std::function<void(bool)> feito) override;
     void gravar_cookie(const Cookie& cookie, std::function<void(bool)> feito) override;
     void emitir_evento(const std::string& nome, const nlohmann::json& carga) override;
+    void executar_script(const std::string& script) override { scripts.push_back(script); }
 
     // Every request in order: "navegar <url>", "limpar", "apagar <nome> <dominio>", "gravar <nome>".
     std::vector<std::string> registro;
@@ -37,6 +38,7 @@ public:
     std::vector<std::pair<std::string, nlohmann::json>> eventos;
     // Answers for the next cookie sets, first to last; true when empty.
     std::deque<bool> respostas_gravar;
+    std::vector<std::string> scripts;
 
 private:
     JanelaTeste& m_janela;
@@ -101,17 +103,22 @@ public:
     std::optional<std::string> pasta_downloads() override { return downloads; }
     void sair(int codigo) override;
     void reiniciar() override { reinicios++; }
-    void definir_dica_bandeja(const std::string& texto) override { dica_bandeja = texto; }
     void notificar(const std::string& titulo, const std::string& corpo,
                    const std::optional<std::string>& som) override;
     bool abrir_padrao(const std::string& url) override;
     bool revelar_arquivo(const std::string& caminho) override;
     bool definir_inicio_automatico(bool ligado) override {
+        pedidos_inicio_auto.push_back(ligado);
+        if (inicio_auto_recusa) return false;
         inicio_auto = ligado;
         return true;
     }
     bool inicio_automatico() override { return inicio_auto; }
     void emitir_evento(const std::string& nome, const nlohmann::json& carga) override;
+    velkora::Resultado<void> instalar_menu_app(const std::vector<ItemMenu>& submenus) override;
+    velkora::Resultado<void> criar_bandeja(ConfigBandeja config) override;
+    bool definir_dica_bandeja(const std::string& texto) override;
+    bool marcar_item_bandeja(const std::string& id, bool marcado) override;
 
     // Runs the hand-overs queued so far (and those they queue), on the calling thread.
     std::size_t processar();
@@ -128,6 +135,16 @@ public:
     std::optional<std::string> dica_bandeja;
     std::vector<std::string> abertos;
     std::vector<std::string> revelados;
+    // Refuses every switch of the login entry, leaving it as it was.
+    bool inicio_auto_recusa = false;
+    std::vector<bool> pedidos_inicio_auto;
+    // Menus and tray: what was installed, and failures to give on request.
+    std::optional<std::vector<ItemMenu>> menu_app;
+    std::optional<ConfigBandeja> bandeja;
+    std::optional<std::string> falha_menu;
+    std::optional<std::string> falha_bandeja;
+    std::map<std::string, bool> marcas;
+    std::vector<std::string> dicas;
 
 private:
     std::vector<std::unique_ptr<JanelaTeste>> m_janelas;

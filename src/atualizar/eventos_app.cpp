@@ -4,4 +4,6 @@ namespace velkora {
 
 void ao_evento_app(plataforma::Aplicacao&, const plataforma::EventoApp&) {}
 
+void atualizar_pela_bandeja(plataforma::Aplicacao&) {}
+
 }  // namespace velkora

@@ -57,6 +57,4 @@ void ao_evento_janela(plataforma::Janela& janela, const plataforma::EventoJanela
     }
 }
 
-void ao_evento_menu(plataforma::Aplicacao&, const std::string&) {}
-
 }  // namespace velkora

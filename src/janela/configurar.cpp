@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "api/api.hpp"
-#include "avisos/tarefa.hpp"
 #include "comandos/estado.hpp"
 #include "comandos/ganchos.hpp"
 #include "comandos/perfil.hpp"
 #include "comandos/sessao.hpp"
 #include "janela/inicio.hpp"
+#include "janela/menu_app.hpp"
 #include "janela/paginas.hpp"
 #include "janela/script_inicial.hpp"
 #include "lib/contexto.hpp"
@@ -16,7 +16,7 @@
 
 namespace velkora {
 
-Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto) {
+Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto, const PassosFinais& passos) {
     const auto& ctx = app.estado<Contexto>();
     const Sabor sabor = sabor_do_identificador(ctx.identificador);
     const std::string versao = ctx.pacote.versao.texto();
@@ -38,9 +38,11 @@ Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto) {
     ligar_janela(app);
 
     if (auto r = criar_janela_principal(app, oculto); !r) return r;
+    if (auto r = criar_menu_app(app); !r) return r;
+    // Without a tray the program runs on; the check marks are then skipped.
+    if (passos.criar_bandeja) (void)passos.criar_bandeja(app);
 
-    // The application menu, the tray and the background tasks join here as they land.
-    lancar_tarefa_avisos(app);
+    for (const auto& tarefa : passos.tarefas) tarefa(app);
     return {};
 }
 

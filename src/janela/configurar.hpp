@@ -1,12 +1,22 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "base/resultado.hpp"
 #include "platform/aplicacao.hpp"
 
 namespace velkora {
 
+// The setup step's last steps belong to units built on top of this one (the tray, the
+// background tasks); the composition root hands them in so no unit includes a higher one.
+struct PassosFinais {
+    std::function<Resultado<void>(plataforma::Aplicacao&)> criar_bandeja;
+    std::vector<std::function<void(plataforma::Aplicacao&)>> tarefas;
+};
+
 // The setup step, run once on the main thread while the shell is built.
-Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto);
+Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto, const PassosFinais& passos = {});
 Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto);
 // Registers the window moves that the commands and the session check make (GanchosJanela).
 void ligar_janela(plataforma::Aplicacao& app);

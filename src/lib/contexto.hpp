@@ -75,6 +75,8 @@ extern const char* const PAGINA_CONTATO;
 extern const char* const SITE_SOBRE;
 extern const char* const ROTULO_SITE_SOBRE;
 extern const char* const AUTORES;
+// The maker's rights notice in the About panel.
+extern const char* const DIREITOS;
 }  // namespace config
 
 }  // namespace velkora

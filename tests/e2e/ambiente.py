@@ -18,6 +18,8 @@ RAIZ = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 IDENTIFICADOR = "br.com.velkora.teste.tandrel"
 CAMINHO_AUTOMACAO = "/br/com/velkora/Automacao"
 INTERFACE_AUTOMACAO = "br.com.velkora.Automacao"
+# Where GApplication exports the application's actions and menus.
+CAMINHO_APP = "/" + IDENTIFICADOR.replace(".", "/")
 
 CONFIG_BUS = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -160,6 +162,148 @@ class Emblema:
         self._linha.join(5)
 
 
+def _chamar_bus(conexao, servico, caminho, interface, metodo, params=None, limite=10000):
+    r = conexao.call_sync(servico, caminho, interface, metodo, params, None, Gio.DBusCallFlags.NO_AUTO_START,
+                          limite, None)
+    return r.unpack() if r is not None else None
+
+
+class Bandeja:
+    """A fake tray host (tests/e2e/bandeja_falsa.py) owning org.kde.StatusNotifierWatcher.
+    It records the items that register and their NewToolTip signals; the reads and clicks
+    below go from the test process straight to the registered item over the bus."""
+
+    def __init__(self, tela):
+        self.tela = tela
+        self.proc = subprocess.Popen(
+            [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "bandeja_falsa.py")],
+            env=tela.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        assert self.proc.stdout.readline().strip() == "PRONTO"
+        self.eventos = []
+        self._trava = threading.Lock()
+        self._leitor = threading.Thread(target=self._ler, daemon=True)
+        self._leitor.start()
+
+    def _ler(self):
+        for linha in self.proc.stdout:
+            with self._trava:
+                self.eventos.append(json.loads(linha))
+
+    def _de(self, tipo):
+        with self._trava:
+            return [e for e in self.eventos if e["evento"] == tipo]
+
+    def registros(self):
+        return self._de("registro")
+
+    def esperar_registro(self, limite=15.0):
+        """The last item that registered: (bus name, object path)."""
+        r = esperar_ate(self.registros, limite, o_que="o registro do ícone")[-1]
+        return r["servico"], r["caminho"]
+
+    def _item(self):
+        return self.esperar_registro()
+
+    def propriedade(self, nome):
+        servico, caminho = self._item()
+        return _chamar_bus(self.tela.conexao, servico, caminho, "org.freedesktop.DBus.Properties", "Get",
+                           GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", nome)))[0]
+
+    def dica(self):
+        """The tooltip's title as the item serves it now."""
+        return self.propriedade("ToolTip")[2]
+
+    tooltip = dica
+
+    def dicas_recebidas(self):
+        """The tooltip titles read after each NewToolTip signal, in order."""
+        return [e["dica"] for e in self._de("dica")]
+
+    def esperar_dica(self, texto, limite=15.0):
+        """Waits for a NewToolTip after which the tooltip's title is the text."""
+        return esperar_ate(lambda: texto in self.dicas_recebidas(), limite, o_que=f"a dica {texto!r}")
+
+    def _chamar_item(self, metodo, params):
+        servico, caminho = self._item()
+        return _chamar_bus(self.tela.conexao, servico, caminho, "org.kde.StatusNotifierItem", metodo, params)
+
+    def ativar(self):
+        """A left click on the icon."""
+        self._chamar_item("Activate", GLib.Variant("(ii)", (0, 0)))
+
+    def menu_contexto(self):
+        """A right click on the icon."""
+        self._chamar_item("ContextMenu", GLib.Variant("(ii)", (0, 0)))
+
+    def _chamar_menu(self, metodo, params):
+        servico, _ = self._item()
+        return _chamar_bus(self.tela.conexao, servico, self.propriedade("Menu"), "com.canonical.dbusmenu", metodo,
+                           params)
+
+    def layout(self):
+        """The menu's entries in order: dicts with id, the item's properties and filhos."""
+        def converter(no):
+            ident, props, filhos = no
+            return dict(props, id=ident, filhos=[converter(f) for f in filhos])
+        _, raiz = self._chamar_menu("GetLayout", GLib.Variant("(iias)", (0, -1, [])))
+        return converter(raiz)["filhos"]
+
+    def entrada(self, rotulo):
+        return next(e for e in self.layout() if e.get("label") == rotulo)
+
+    def clicar(self, rotulo):
+        """Clicks the menu entry with this label, as a tray host does."""
+        ident = self.entrada(rotulo)["id"]
+        self._chamar_menu("Event", GLib.Variant("(isvu)", (ident, "clicked", GLib.Variant("i", 0), 0)))
+
+    def fechar(self):
+        parar(self.proc)
+
+
+def ler_menubar(conexao, servico, caminho_app):
+    """The GtkApplication menu bar exported at <app path>/menus/menubar (org.gtk.Menus):
+    a list of submenus {"rotulo", "itens"}, each item {"rotulo", "acao", "alvo"} or "---"
+    where a section ends."""
+    caminho = caminho_app + "/menus/menubar"
+    menus = {}
+    pedidos = set()
+
+    def pedir(grupo):
+        if grupo in pedidos:
+            return
+        pedidos.add(grupo)
+        for g, m, itens in _chamar_bus(conexao, servico, caminho, "org.gtk.Menus", "Start",
+                                       GLib.Variant("(au)", ([grupo],)))[0]:
+            menus[(g, m)] = itens
+
+    def itens_de(chave):
+        pedir(chave[0])
+        saida = []
+        for item in menus.get(chave, []):
+            if ":section" in item:
+                if saida and saida[-1] != "---":
+                    saida.append("---")
+                saida.extend(itens_de(tuple(item[":section"])))
+            elif ":submenu" in item:
+                saida.append({"rotulo": item.get("label"), "itens": itens_de(tuple(item[":submenu"]))})
+            else:
+                saida.append({"rotulo": item.get("label"), "acao": item.get("action"), "alvo": item.get("target")})
+        while saida and saida[-1] == "---":
+            saida.pop()
+        return saida
+
+    try:
+        return itens_de((0, 0))
+    finally:
+        _chamar_bus(conexao, servico, caminho, "org.gtk.Menus", "End", GLib.Variant("(au)", (sorted(pedidos),)))
+
+
+def ler_acoes(conexao, servico, caminho_app):
+    """The application's actions (org.gtk.Actions): name -> (enabled, parameter type)."""
+    todas = _chamar_bus(conexao, servico, caminho_app, "org.gtk.Actions", "DescribeAll")[0]
+    return {nome: (d[0], d[1]) for nome, d in todas.items()}
+
+
 class Servico:
     """The fake service on the test build's loopback port, scripted through its stdin."""
 
@@ -296,6 +440,10 @@ class Programa:
         """Switches the login entry through the shell's own facility; answers whether it is on."""
         return self._chamar("InicioAutomatico", GLib.Variant("(b)", (ligado,)))[0]
 
+    def dica_bandeja(self, texto):
+        """Sets the tray tooltip through the shell, as the unread count does; False without a tray."""
+        return self._chamar("DicaBandeja", GLib.Variant("(s)", (texto,)))[0]
+
     def script_inicial(self, fonte, rotulo="main"):
         """Adds a script that runs before the page's own ones, from the next load on."""
         self._chamar("ScriptInicial", GLib.Variant("(ss)", (rotulo, fonte)))
@@ -317,6 +465,24 @@ class Programa:
             except ValueError:
                 pass
         return self.saida
+
+    def menubar(self):
+        """The application menu as exported on the bus (see ler_menubar)."""
+        return ler_menubar(self.tela.conexao, IDENTIFICADOR, CAMINHO_APP)
+
+    def acao(self, nome, alvo=None):
+        """Activates an application action over org.gtk.Actions, as a global menu does."""
+        parametro = [GLib.Variant("s", alvo)] if alvo is not None else []
+        _chamar_bus(self.tela.conexao, IDENTIFICADOR, CAMINHO_APP, "org.gtk.Actions", "Activate",
+                    GLib.Variant("(sava{sv})", (nome, parametro, {})))
+
+    def perfil(self):
+        """perfil.json as stored now, or None when there is none."""
+        try:
+            with open(os.path.join(self.pasta_config, "perfil.json"), encoding="utf-8") as f:
+                return json.load(f)
+        except FileNotFoundError:
+            return None
 
     def escrever_perfil(self, texto):
         os.makedirs(self.pasta_config, exist_ok=True)

@@ -5,7 +5,7 @@ import pytest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from ambiente import Programa, Servico, Tela  # noqa: E402
+from ambiente import Bandeja, Notificacoes, Programa, Servico, Tela  # noqa: E402
 
 
 def pytest_addoption(parser):
@@ -57,3 +57,19 @@ def programa(tela, binario):
     p = Programa(tela, binario)
     yield p
     p.terminar()
+
+
+@pytest.fixture
+def bandeja(tela):
+    """A fake tray host: the tray icon registers with it."""
+    b = Bandeja(tela)
+    yield b
+    b.fechar()
+
+
+@pytest.fixture
+def notificacoes(tela):
+    """A fake notification server recording every Notify call."""
+    n = Notificacoes(tela)
+    yield n
+    n.fechar()

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A fake notification server on the session bus: owns org.freedesktop.Notifications
-and prints one JSON line per Notify call. It prints "PRONTO" once the name is owned."""
+and prints one JSON line per Notify call
+(application name, title, body, every hint, actions and time-out). It prints "PRONTO" once the name is owned."""
 import json
 import sys
 
@@ -35,10 +36,13 @@ def chamar(conexao, remetente, caminho, interface, metodo, params, invocacao):
     elif metodo == "GetServerInformation":
         invocacao.return_value(GLib.Variant("(ssss)", ("falso", "velkora", "1", "1.2")))
     elif metodo == "Notify":
-        app, _, icone, titulo, corpo, acoes, dicas, _ = params.unpack()
+        app, substitui, icone, titulo, corpo, acoes, dicas, tempo = params.unpack()
         contador[0] += 1
-        print(json.dumps({"app": app, "titulo": titulo, "corpo": corpo, "dicas": dicas, "icone": icone,
-                          "acoes": acoes, "remetente": remetente}), flush=True)
+        # Every hint as sent; raw bytes (image data) as lists of numbers.
+        print(json.dumps({"app": app, "substitui": substitui, "icone": icone, "titulo": titulo, "corpo": corpo,
+                          "acoes": acoes, "dicas": dicas, "tempo": tempo, "remetente": remetente},
+                         default=lambda v: list(v) if isinstance(v, (bytes, bytearray)) else repr(v)),
+              flush=True)
         invocacao.return_value(GLib.Variant("(u)", (contador[0],)))
     else:
         invocacao.return_value(None)

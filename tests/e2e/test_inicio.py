@@ -3,7 +3,7 @@ import json
 import os
 import subprocess
 
-from ambiente import Notificacoes, Programa, esperar_ate
+from ambiente import IDENTIFICADOR, Notificacoes, Programa, esperar_ate
 
 PERFIL_SEM_SEGUNDO_PLANO = json.dumps({"prefs": {"segundo_plano": False}})
 
@@ -67,7 +67,7 @@ def test_pasta_indeterminada_encerra_com_mensagem(programa):
 
 def test_entrada_de_inicio_com_o_sistema(programa):
     programa.iniciar("--oculto")
-    arquivo = os.path.join(programa.config, "autostart", "Velkora Tandrel.desktop")
+    arquivo = os.path.join(programa.config, "autostart", IDENTIFICADOR + ".desktop")
     assert programa.inicio_automatico(True) is True
     with open(arquivo) as f:
         linhas = dict(l.split("=", 1) for l in f.read().splitlines() if "=" in l)

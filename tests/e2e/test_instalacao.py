@@ -1,0 +1,41 @@
+"""`cmake --install` lays the client out as a desktop expects it, under any prefix."""
+import os
+import subprocess
+import tempfile
+
+
+def entrada(caminho):
+    with open(caminho, encoding="utf-8") as f:
+        linhas = f.read().splitlines()
+    assert linhas[0] == "[Desktop Entry]"
+    return dict(l.split("=", 1) for l in linhas[1:] if "=" in l)
+
+
+def test_instala_programa_entrada_e_icones(binario):
+    construcao = os.path.dirname(os.path.abspath(binario))
+    with tempfile.TemporaryDirectory(prefix="velkora-prefixo-") as pasta:
+        prefixo = os.path.join(pasta, "um prefixo", ".local")
+        subprocess.run(["cmake", "--install", construcao, "--prefix", prefixo], check=True, capture_output=True,
+                       timeout=120)
+        aplicacoes = os.listdir(os.path.join(prefixo, "share", "applications"))
+        assert len(aplicacoes) == 1
+        identificador = aplicacoes[0][:-len(".desktop")]
+        assert identificador.endswith(".tandrel")
+
+        link = os.path.join(prefixo, "bin", "velkora-tandrel")
+        assert os.path.islink(link)
+        assert os.readlink(link) == os.path.join("..", "lib", identificador, "velkora-tandrel")
+        assert os.access(os.path.realpath(link), os.X_OK)
+
+        e = entrada(os.path.join(prefixo, "share", "applications", aplicacoes[0]))
+        assert e["Name"] == "Velkora Tandrel"
+        assert e["Exec"] == '"%s"' % link
+        assert e["Icon"] == identificador
+        for tamanho in ("32x32", "128x128", "256x256"):
+            assert os.path.isfile(os.path.join(prefixo, "share", "icons", "hicolor", tamanho, "apps",
+                                               identificador + ".png"))
+
+        # A second install over the first replaces the link instead of failing.
+        subprocess.run(["cmake", "--install", construcao, "--prefix", prefixo], check=True, capture_output=True,
+                       timeout=120)
+        assert os.path.islink(link)
