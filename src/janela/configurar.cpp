@@ -7,7 +7,9 @@
 #include "comandos/perfil.hpp"
 #include "comandos/sessao.hpp"
 #include "janela/inicio.hpp"
+#include "janela/downloads.hpp"
 #include "janela/paginas.hpp"
+#include "janela/popups.hpp"
 #include "janela/script_inicial.hpp"
 #include "lib/contexto.hpp"
 #include "sabor/sabor.hpp"
@@ -59,6 +61,8 @@ Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto) 
     c.ao_carregar = ao_carregar_pagina;
     c.ao_mudar_titulo = ao_mudar_titulo;
     c.ao_pedir_midia = ao_pedir_midia;
+    c.ao_pedir_janela = ao_pedir_janela;
+    c.ao_baixar = ao_baixar;
     auto janela = app.criar_janela(std::move(c));
     if (!janela) return erro(janela.erro());
 
