@@ -34,7 +34,11 @@ void conectar_popup(JanelaGtk& janela, WebKitWebView* view, Conexoes& conexoes) 
         GdkRectangle g{};
         webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(v), &g);
         // GTK sizes a window by its content, title bar aside: the page's own area.
-        if (g.width > 0 && g.height > 0) gtk_window_resize(w, g.width, g.height);
+        if (g.width > 0 || g.height > 0) {
+            int largura = 0, altura = 0;
+            gtk_window_get_size(w, &largura, &altura);
+            gtk_window_resize(w, g.width > 0 ? g.width : largura, g.height > 0 ? g.height : altura);
+        }
         if (g.x != 0 || g.y != 0) gtk_window_move(w, g.x, g.y);
         if (janela.config().visivel) gtk_widget_show(GTK_WIDGET(w));
     });
