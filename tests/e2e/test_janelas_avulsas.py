@@ -35,6 +35,7 @@ def test_pagina_do_servico_abre_janela_ligada(programa, servico):
     assert janela["titulo"] == "Velkora Tandrel"
     assert (janela["x"], janela["y"]) == (120, 80)
     assert programa.avaliar("return [innerWidth, innerHeight]", "janela-1") == [520, 380]
+    assert programa.avaliar("return navigator.userAgent", "janela-1").endswith(" VelkoraApp/1.0.3 (tandrel)")
 
     # The two pages reach each other both ways.
     principal = programa.janela()["url"]
