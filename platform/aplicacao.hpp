@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -43,6 +44,37 @@ struct Cookie {
 enum class EventoCarga { Inicio, Fim };
 enum class TipoMidia { Microfone, Camera, MicrofoneECamera, Outro };
 enum class RespostaMidia { Permitir, Negar, Padrao };
+
+// The requesting web view's side of a page's request for a new window, as the
+// shell keeps it; opaque to the program. A window built with it stays linked to
+// the page that asked (the new page sees its opener, the opener can script it).
+// Dropping it without building a window releases what came with the request.
+class OrigemJanela {
+public:
+    virtual ~OrigemJanela() = default;
+};
+
+// A page's request for a new window.
+struct CaracteristicasJanela {
+    // Position (x, y) and inner size (width, height), each only when the page gave
+    // it. A shell that learns them only once the new page is ready to show leaves
+    // them empty here and applies them itself to the window built with `origem`.
+    std::optional<std::pair<int, int>> posicao;
+    std::optional<std::pair<int, int>> tamanho;
+    std::shared_ptr<OrigemJanela> origem;
+};
+
+// One download's progress as the shell reports it.
+struct EventoDownload {
+    enum class Tipo { Pedido, Fim };
+    Tipo tipo = Tipo::Pedido;
+    std::string url;
+    // Pedido: the destination the shell proposes; the handler may replace it.
+    // Fim: where the file ended, when it ended anywhere.
+    std::optional<std::string> caminho;
+    // Fim: whether the download succeeded.
+    bool ok = false;
+};
 
 class WebView {
 public:
@@ -102,6 +134,17 @@ struct ConfigJanela {
     std::function<void(WebView&, EventoCarga, const std::string& url)> ao_carregar;
     std::function<void(WebView&, const std::string& titulo)> ao_mudar_titulo;
     std::function<RespostaMidia(WebView&, TipoMidia)> ao_pedir_midia;
+    // A page asks for a new window: the window built for it, or none to refuse.
+    // Without a handler every request is refused.
+    std::function<Janela*(WebView&, const std::string& url, CaracteristicasJanela)> ao_pedir_janela;
+    // Every download the window's pages start; false cancels it. The handler is
+    // kept with the download, which may outlive the window.
+    std::function<bool(Aplicacao&, EventoDownload&)> ao_baixar;
+    // Where the window opens; the shell's choice when none.
+    std::optional<std::pair<int, int>> posicao;
+    // Set for a window built for a page's request: its web view is linked to the
+    // requesting one and loads the requested page rather than `url`.
+    std::shared_ptr<OrigemJanela> origem;
 };
 
 // One page command on its way to the program. Exactly one answer goes back; the

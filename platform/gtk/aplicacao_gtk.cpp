@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/gtk/download_gtk.hpp"
 #include "platform/gtk/esquema_gtk.hpp"
 #include "platform/gtk/janela_gtk.hpp"
 
@@ -125,6 +126,7 @@ WebKitWebContext* AplicacaoGtk::contexto_web() {
                                                          WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
         }
         registrar_esquema(m_web.get(), m_config);
+        conectar_downloads(*this, m_web.get());
     }
     return m_web.get();
 }

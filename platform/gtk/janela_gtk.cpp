@@ -4,6 +4,7 @@
 
 #include "platform/gtk/aplicacao_gtk.hpp"
 #include "platform/gtk/ponte_gtk.hpp"
+#include "platform/gtk/popup_gtk.hpp"
 #include "platform/gtk/webview_gtk.hpp"
 
 namespace plataforma::gtk {
@@ -25,8 +26,10 @@ void aplicar_icone(GtkWindow* janela, const std::vector<std::uint8_t>& rgba) {
 JanelaGtk::JanelaGtk(AplicacaoGtk& app, ConfigJanela config) : m_app(app), m_config(std::move(config)) {
     WebKitWebContext* web = app.contexto_web();
     auto conteudo = criar_conteudo(app.config(), m_config);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager",
-                                              conteudo.get(), nullptr));
+    auto* origem = dynamic_cast<OrigemGtk*>(m_config.origem.get());
+    auto* view = origem ? criar_view_relacionada(*origem, conteudo.get())
+                        : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web,
+                                                       "user-content-manager", conteudo.get(), nullptr));
 
     WebKitSettings* ajustes = webkit_web_view_get_settings(view);
     if (!m_config.user_agent.empty()) webkit_settings_set_user_agent(ajustes, m_config.user_agent.c_str());
@@ -38,6 +41,9 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, ConfigJanela config) : m_app(app), m_con
     m_webview = std::make_unique<WebViewGtk>(*this, view, m_config.rotulo);
 
     m_janela = GTK_WINDOW(gtk_application_window_new(app.gtk_app()));
+    // The application menu is shown once, in the main window; a pop-up's area is all page,
+    // so the size its page asks for is the size it gets.
+    if (origem) gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(m_janela), FALSE);
     gtk_window_set_title(m_janela, m_config.titulo.c_str());
     m_barra = gtk_header_bar_new();
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(m_barra), TRUE);
@@ -57,12 +63,18 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, ConfigJanela config) : m_app(app), m_con
     }
     gtk_window_set_default_size(m_janela, m_config.largura, m_config.altura);
     if (m_config.centralizada) gtk_window_set_position(m_janela, GTK_WIN_POS_CENTER);
+    if (m_config.posicao) gtk_window_move(m_janela, m_config.posicao->first, m_config.posicao->second);
     aplicar_icone(m_janela, app.config().icone);
     app.restaurar_geometria(*this);
     conectar_sinais();
 
     gtk_widget_show(GTK_WIDGET(view));
     gtk_widget_show(m_barra);
+    if (origem) {
+        // WebKit loads the requested page itself and says when the window may show.
+        conectar_popup(*this, view, m_conexoes);
+        return;
+    }
     if (m_config.visivel) gtk_widget_show(GTK_WIDGET(m_janela));
     webkit_web_view_load_uri(view, m_config.url.c_str());
 }

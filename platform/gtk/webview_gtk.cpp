@@ -6,6 +6,7 @@
 #include "platform/gtk/janela_gtk.hpp"
 #include "platform/gtk/midia_gtk.hpp"
 #include "platform/gtk/ponte_gtk.hpp"
+#include "platform/gtk/popup_gtk.hpp"
 
 namespace plataforma::gtk {
 
@@ -37,20 +38,15 @@ void WebViewGtk::conectar_sinais() {
                         [this](WebKitWebView*, WebKitPermissionRequest* pedido) -> gboolean {
                             return decidir_midia(*this, pedido) ? TRUE : FALSE;
                         });
-    // No page opens a window of its own: the new-window decision ignores them all.
-    m_conexoes.conectar(m_view, "create",
-                        [](WebKitWebView*, WebKitNavigationAction*) -> GtkWidget* { return nullptr; });
+    m_conexoes.conectar(m_view, "create", [this](WebKitWebView*, WebKitNavigationAction* acao) -> GtkWidget* {
+        return pedir_janela(*this, acao);
+    });
     conectar_ponte(*this, m_conexoes);
 }
 
 bool WebViewGtk::decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo) {
-    if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && tipo != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-        return false;
-    if (tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        // New windows are decided by the new-window handler; none opens yet.
-        webkit_policy_decision_ignore(decisao);
-        return true;
-    }
+    // New windows go on to "create", where the window's own handler decides.
+    if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return false;
     auto* nav = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decisao));
     std::string uri = texto_ou_vazio(webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav)));
     const auto& guarda = app_gtk().manipuladores().ao_navegar;

@@ -43,6 +43,16 @@ void WebViewTeste::emitir_evento(const std::string& nome, const nlohmann::json& 
     eventos.emplace_back(nome, carga);
 }
 
+Janela* WebViewTeste::pedir_janela(const std::string& url, CaracteristicasJanela caracteristicas) {
+    const auto& f = m_janela.config.ao_pedir_janela;
+    return f ? f(*this, url, std::move(caracteristicas)) : nullptr;
+}
+
+bool WebViewTeste::baixar(EventoDownload& evento) {
+    const auto& f = m_janela.config.ao_baixar;
+    return f ? f(aplicacao(), evento) : true;
+}
+
 JanelaTeste::JanelaTeste(AplicacaoTeste& app, ConfigJanela c)
     : config(std::move(c)), m_app(app), m_webview(*this, config.rotulo), m_visivel(config.visivel),
       m_titulo(config.titulo) {

@@ -32,6 +32,11 @@ public:
     void emitir_evento(const std::string& nome, const nlohmann::json& carga) override;
     void executar_script(const std::string& script) override { scripts.push_back(script); }
 
+    // A page of this web view asks for a window or starts a download, as the shell
+    // reports them to the window's handlers; without a handler, refused or ignored.
+    Janela* pedir_janela(const std::string& url, CaracteristicasJanela caracteristicas = {});
+    bool baixar(EventoDownload& evento);
+
     // Every request in order: "navegar <url>", "limpar", "apagar <nome> <dominio>", "gravar <nome>".
     std::vector<std::string> registro;
     std::vector<Cookie> cookies_gravados;

@@ -9,7 +9,9 @@
 #include "comandos/sessao.hpp"
 #include "janela/inicio.hpp"
 #include "janela/menu_app.hpp"
+#include "janela/downloads.hpp"
 #include "janela/paginas.hpp"
+#include "janela/popups.hpp"
 #include "janela/script_inicial.hpp"
 #include "lib/contexto.hpp"
 #include "sabor/sabor.hpp"
@@ -65,6 +67,8 @@ Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto) 
     c.ao_carregar = ao_carregar_pagina;
     c.ao_mudar_titulo = ao_mudar_titulo;
     c.ao_pedir_midia = ao_pedir_midia;
+    c.ao_pedir_janela = ao_pedir_janela;
+    c.ao_baixar = ao_baixar;
     auto janela = app.criar_janela(std::move(c));
     if (!janela) return erro(janela.erro());
 

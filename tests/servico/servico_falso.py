@@ -15,6 +15,14 @@ gets one JSON answer line on stdout:
   {"cmd":"avisos","resposta":{...}}  the body every later "avisos" of a known session
       gets (null: back to the built-in empty notices)
 The process ends when stdin closes.
+
+Public pages besides the API:
+  /janela/?url=U&recursos=F   opens a window with window.open(U, "", F) as it loads
+                              and keeps it in window.filha
+  /baixar/NAME?tamanho=N&corte=M
+                              a download of N bytes (2048 by default) named NAME by
+                              Content-Disposition; with corte, the connection closes
+                              after M of them
 """
 
 import argparse
@@ -22,13 +30,14 @@ import collections
 import html
 import json
 import secrets
+import socket
 import struct
 import sys
 import threading
 import time
 import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import parse_qsl, urlsplit
+from urllib.parse import parse_qsl, unquote, urlsplit
 
 CABECALHO_TOKEN = "x-velkora-app-token"
 SESSAO_ENCERRADA = "Sessão encerrada."
@@ -90,6 +99,12 @@ def pagina(titulo, corpo):
     t = html.escape(titulo)
     return ("<!doctype html><html><head><meta charset=\"utf-8\"><title>%s</title></head>"
             "<body><h1>%s</h1>%s</body></html>" % (t, t, corpo))
+
+
+SCRIPT_JANELA = """<script>
+  var q = new URLSearchParams(location.search);
+  window.filha = window.open(q.get("url") || "", "", q.get("recursos") || "");
+</script>"""
 
 
 class Manipulador(BaseHTTPRequestHandler):
@@ -204,11 +219,38 @@ class Manipulador(BaseHTTPRequestHandler):
             self._responder(200, PNG, "image/png")
         elif self.caminho == "/favicon.ico":
             self._responder(404, "", "text/plain")
+        elif self.caminho == "/janela/":
+            self._responder(200, pagina("Abre janela", SCRIPT_JANELA), "text/html; charset=utf-8")
+        elif self.caminho.startswith("/baixar/"):
+            self._baixar()
         elif self.caminho == "/" or self.caminho.startswith(("/login", "/cadastro")):
             self._responder(200, pagina("Velkora " + self.caminho, "<p>Página pública.</p>"),
                             "text/html; charset=utf-8")
         else:
             self._pagina_do_servico()
+
+    def _baixar(self):
+        nome = unquote(self.caminho[len("/baixar/"):])
+        pares = dict(self.pares)
+        tamanho = int(pares.get("tamanho") or 2048)
+        dados = (b"velkora-" * (tamanho // 8 + 1))[:tamanho]
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", 'attachment; filename="%s"' % nome.replace('"', ""))
+        self.send_header("Content-Length", str(tamanho))
+        self.end_headers()
+        corte = pares.get("corte")
+        if corte is None:
+            self.wfile.write(dados)
+            return
+        # Part of the body, then the connection goes away.
+        self.wfile.write(dados[:int(corte)])
+        self.wfile.flush()
+        self.close_connection = True
+        try:
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
 
     def _api(self):
         estado = self.server.estado

@@ -1,0 +1,208 @@
+#include "janela/downloads.hpp"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "avisos/contagem.hpp"
+#include "avisos/notificar.hpp"
+#include "base/texto.hpp"
+
+namespace velkora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaximoCaracteres = 180;
+constexpr char32_t kSubstituto = 0xFFFD;
+
+// Code points of UTF-8 bytes; each maximal invalid subpart becomes one U+FFFD.
+std::vector<char32_t> decodificar(std::string_view bytes) {
+    std::vector<char32_t> r;
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    while (i < n) {
+        const unsigned char b = byte(i);
+        if (b < 0x80) {
+            r.push_back(b);
+            ++i;
+            continue;
+        }
+        std::size_t extra = 0;
+        unsigned char baixo = 0x80, alto = 0xBF;
+        char32_t cp = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+            cp = b & 0x1Fu;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            cp = b & 0x0Fu;
+            if (b == 0xE0) baixo = 0xA0;
+            if (b == 0xED) alto = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            cp = b & 0x07u;
+            if (b == 0xF0) baixo = 0x90;
+            if (b == 0xF4) alto = 0x8F;
+        } else {
+            r.push_back(kSubstituto);
+            ++i;
+            continue;
+        }
+        std::size_t k = 1;
+        for (; k <= extra && i + k < n; ++k) {
+            const unsigned char c = byte(i + k);
+            const unsigned char lo = k == 1 ? baixo : 0x80;
+            const unsigned char hi = k == 1 ? alto : 0xBF;
+            if (c < lo || c > hi) break;
+            cp = (cp << 6) | (c & 0x3Fu);
+        }
+        if (k <= extra) {
+            r.push_back(kSubstituto);
+            i += k;
+            continue;
+        }
+        r.push_back(cp);
+        i += extra + 1;
+    }
+    return r;
+}
+
+void codificar(std::string& s, char32_t cp) {
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string texto_utf8(std::string_view bytes) {
+    if (utf8_valido(bytes)) return std::string(bytes);
+    std::string r;
+    for (char32_t cp : decodificar(bytes)) codificar(r, cp);
+    return r;
+}
+
+// The last component of a path, trailing slashes ignored; empty when it has none.
+std::string ultimo_componente(std::string_view caminho) {
+    while (caminho.size() > 1 && caminho.back() == '/') caminho.remove_suffix(1);
+    const auto barra = caminho.rfind('/');
+    std::string_view nome = barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
+    if (nome == "." || nome == "..") return {};
+    return std::string(nome);
+}
+
+bool descartado(char32_t c) {
+    if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return true;
+    switch (c) {
+        case U'/': case U'\\': case U':': case U'*': case U'?': case U'"': case U'<': case U'>': case U'|':
+            return true;
+        default:
+            break;
+    }
+    return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool reservado(std::string_view nome) {
+    std::string parte(nome.substr(0, nome.find('.')));
+    for (auto& c : parte) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (parte == "CON" || parte == "PRN" || parte == "AUX" || parte == "NUL") return true;
+    // "COM" or "LPT" and exactly one more ASCII character, digit or not.
+    return parte.size() == 4 && (parte.starts_with("COM") || parte.starts_with("LPT")) &&
+           static_cast<unsigned char>(parte[3]) < 0x80;
+}
+
+// Whether anything, even a dangling link, sits at the path; unreadable counts as free.
+bool ocupado(const fs::path& caminho) {
+    std::error_code ec;
+    const auto tipo = fs::symlink_status(caminho, ec).type();
+    return tipo != fs::file_type::not_found && tipo != fs::file_type::none;
+}
+
+}  // namespace
+
+std::string limpar_nome_arquivo(std::string_view nome) {
+    std::string limpo;
+    std::size_t mantidos = 0;
+    for (char32_t c : decodificar(nome)) {
+        if (descartado(c)) continue;
+        codificar(limpo, c);
+        if (++mantidos == kMaximoCaracteres) break;
+    }
+    std::string_view t = aparar_espacos(limpo);
+    while (!t.empty() && (t.back() == '.' || t.back() == ' ')) t.remove_suffix(1);
+    return std::string(t);
+}
+
+std::string nome_do_download(std::string_view proposto) {
+    std::string limpo = limpar_nome_arquivo(proposto);
+    if (limpo.empty() || limpo.front() == '.') return "arquivo";
+    if (reservado(limpo)) return "arquivo-" + limpo;
+    return limpo;
+}
+
+fs::path destino_livre(const fs::path& pasta, const std::string& nome, long pid) {
+    fs::path caminho = pasta / nome;
+    if (!ocupado(caminho)) return caminho;
+    const auto ponto = nome.rfind('.');
+    const bool com_extensao = ponto != std::string::npos && ponto != 0;
+    const std::string tronco = com_extensao ? nome.substr(0, ponto) : nome;
+    const std::string extensao = com_extensao ? nome.substr(ponto) : std::string();
+    for (int n = 2; n <= 999; ++n) {
+        caminho = pasta / fmt::format("{0} ({1}){2}", tronco, n, extensao);
+        if (!ocupado(caminho)) return caminho;
+    }
+    return pasta / fmt::format("{0}-{1}{2}", tronco, pid, extensao);
+}
+
+nlohmann::json evento_baixado(bool ok, const std::optional<std::string>& caminho) {
+    const std::string texto = caminho ? texto_utf8(*caminho) : std::string();
+    // An object keeps its keys sorted: caminho, nome, ok.
+    return nlohmann::json{{"ok", ok}, {"nome", caminho ? ultimo_componente(texto) : std::string()}, {"caminho", texto}};
+}
+
+bool ao_baixar(plataforma::Aplicacao& app, plataforma::EventoDownload& evento) {
+    if (evento.tipo == plataforma::EventoDownload::Tipo::Pedido) {
+        const auto pasta = app.pasta_downloads();
+        if (!pasta) return true;
+        // A folder that is missing is made, so the file does not fail for lack of it.
+        std::error_code ec;
+        fs::create_directories(*pasta, ec);
+        if (!fs::is_directory(*pasta, ec)) return true;
+        std::string proposto = evento.caminho ? texto_utf8(ultimo_componente(*evento.caminho)) : std::string();
+        if (proposto.empty()) proposto = "arquivo";
+        evento.caminho = destino_livre(*pasta, nome_do_download(proposto), static_cast<long>(::getpid())).string();
+        return true;
+    }
+
+    const auto carga = evento_baixado(evento.ok, evento.caminho);
+    app.emitir_evento("baixado", carga);
+    if (janela_em_foco_no_principal(app)) return true;
+    if (evento.ok) {
+        notificar(app, "Download concluído",
+                  fmt::format("{0} está na pasta Downloads.", carga["nome"].get<std::string>()));
+    } else {
+        notificar(app, "O download não terminou", "Tente baixar de novo.");
+    }
+    return true;
+}
+
+}  // namespace velkora

@@ -1,0 +1,92 @@
+"""Downloads in the real program: the XDG download folder, the cleaned and numbered
+name, the "baixado" event and the notice while the main window is not in front."""
+import json
+import os
+
+from gi.repository import GLib
+
+from ambiente import Notificacoes, esperar_ate
+
+BASE = "http://127.0.0.1:18931/"
+
+
+def preparar(programa):
+    """The desktop's download folder is ~/Baixados, with arquivo-con.txt already in it."""
+    pasta = os.path.join(programa.casa, "Baixados")
+    os.makedirs(pasta)
+    with open(os.path.join(pasta, "arquivo-con.txt"), "w") as f:
+        f.write("antigo")
+    with open(os.path.join(programa.config, "user-dirs.dirs"), "w") as f:
+        f.write('XDG_DOWNLOAD_DIR="$HOME/Baixados"\n')
+    return pasta
+
+
+def ouvir(programa, servico):
+    """Shows a service page that keeps every "baixado" it hears."""
+    url = BASE + "p/arquivos"
+    assert servico.comando(cmd="roteiro", acao="/p/arquivos", respostas=[{
+        "status": 200, "corpo": "<!doctype html><title>Arquivos</title><p>Arquivos</p>",
+        "cabecalhos": {"Content-Type": "text/html; charset=utf-8"}}])["ok"]
+    try:
+        programa.avaliar("location.href = %s; return 1" % json.dumps(url))
+    except GLib.Error:
+        pass
+    programa.esperar_js("location.href === %s && document.readyState === 'complete'" % json.dumps(url))
+    programa.avaliar("window.__baixados = [];"
+                     "await window.__VELKORA__.listen('baixado', function (e) { window.__baixados.push(e.payload); });"
+                     "return 1")
+
+
+def baixar(programa, caminho):
+    """Clicks a download link of the page and waits for what the page hears of it."""
+    antes = programa.avaliar("return window.__baixados.length")
+    programa.avaliar("var a = document.createElement('a'); a.href = %s; a.download = '';"
+                     "document.body.appendChild(a); a.click(); return 1" % json.dumps(caminho))
+    programa.esperar_js("window.__baixados.length > %d" % antes, 20)
+    return programa.avaliar("return window.__baixados[%d]" % antes)
+
+
+def test_download_limpo_numerado_e_avisado(programa, servico):
+    pasta = preparar(programa)
+    notificacoes = Notificacoes(programa.tela)
+    try:
+        programa.iniciar()
+        ouvir(programa, servico)
+
+        # In front: the page hears it, no notice.
+        programa.focar(True)
+        esperar_ate(lambda: programa.janela()["foco"], o_que="a janela em foco")
+        destino = os.path.join(pasta, "arquivo-con (2).txt")
+        assert baixar(programa, "/baixar/con.txt?tamanho=3000") == {
+            "caminho": destino, "nome": "arquivo-con (2).txt", "ok": True}
+        with open(destino, "rb") as f:
+            assert f.read() == (b"velkora-" * 375)[:3000]
+        with open(os.path.join(pasta, "arquivo-con.txt")) as f:
+            assert f.read() == "antigo"
+
+        # Hidden: the notice says where the file is.
+        programa.fechar_janela()
+        esperar_ate(lambda: programa.janela()["visivel"] is False, o_que="a janela escondida")
+        assert baixar(programa, "/baixar/con.txt")["nome"] == "arquivo-con (3).txt"
+        concluidos = esperar_ate(lambda: [n for n in notificacoes.todas() if n["titulo"] == "Download concluído"],
+                                 o_que="o aviso do download")
+        assert [n["corpo"] for n in concluidos] == ["arquivo-con (3).txt está na pasta Downloads."]
+        assert "sound-name" not in concluidos[0]["dicas"]
+    finally:
+        notificacoes.fechar()
+
+
+def test_download_interrompido_nao_deixa_arquivo(programa, servico):
+    pasta = preparar(programa)
+    notificacoes = Notificacoes(programa.tela)
+    try:
+        programa.iniciar("--oculto")
+        ouvir(programa, servico)
+        evento = baixar(programa, "/baixar/parcial.bin?tamanho=8000000&corte=2000000")
+        assert evento == {"caminho": "", "nome": "", "ok": False}
+        falhas = esperar_ate(lambda: [n for n in notificacoes.todas() if n["titulo"] == "O download não terminou"],
+                             o_que="o aviso da falha")
+        assert [n["corpo"] for n in falhas] == ["Tente baixar de novo."]
+        assert sorted(os.listdir(pasta)) == ["arquivo-con.txt"]
+    finally:
+        notificacoes.fechar()

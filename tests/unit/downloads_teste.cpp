@@ -1,0 +1,214 @@
+#include "janela/downloads.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fixture_app.hpp"
+
+namespace velkora {
+namespace {
+
+namespace fs = std::filesystem;
+using plataforma::EventoDownload;
+using unidade::AppTeste;
+
+TEST(Downloads, nome_limpo_e_decidido) {
+    const std::string x200(200, 'x');
+    std::string e200;
+    for (int i = 0; i < 200; ++i) e200 += "é";
+    std::string e180;
+    for (int i = 0; i < 180; ++i) e180 += "é";
+    const struct {
+        std::string proposto;
+        std::string esperado;
+    } casos[] = {
+        {"relatorio.pdf", "relatorio.pdf"},
+        // reserved device names, whatever the case and the character after COM or LPT
+        {"con.txt", "arquivo-con.txt"},
+        {"Com1.csv", "arquivo-Com1.csv"},
+        {"COMA.txt", "arquivo-COMA.txt"},
+        {"lpt9", "arquivo-lpt9"},
+        {"aux.tar.gz", "arquivo-aux.tar.gz"},
+        {"NUL", "arquivo-NUL"},
+        {"com_.log", "arquivo-com_.log"},
+        {"COM.txt", "COM.txt"},
+        {"COM¹.txt", "COM¹.txt"},
+        {"console.log", "console.log"},
+        {"COM12.txt", "COM12.txt"},
+        {"auxilio.txt", "auxilio.txt"},
+        // nothing left, or hidden
+        {"", "arquivo"},
+        {".bashrc", "arquivo"},
+        {"...", "arquivo"},
+        {" \t ", "arquivo"},
+        {"\x01\x1f\x7f\u0085\u009f", "arquivo"},
+        {"\u202e\u2066", "arquivo"},
+        // path and shell punctuation
+        {"a/b:c.txt", "abc.txt"},
+        {"a\\b*?\"<>|.txt", "ab.txt"},
+        // direction marks and controls
+        {"\u202Egnp.exe", "gnp.exe"},
+        {"a\u200Eb\u200Fc\u061Cd\u202Ae\u2069.txt", "abcde.txt"},
+        {"li\tnha\n.txt", "linha.txt"},
+        // ends: white space, then dots and blanks
+        {" nome.pdf \u3000", "nome.pdf"},
+        {"relatorio. . .", "relatorio"},
+        {"a.\u00A0", "a"},
+        {"\u00A0nota.txt", "nota.txt"},
+        // at most 180 kept characters, counted as characters; dropped ones do not count
+        {x200, std::string(180, 'x')},
+        {e200, e180},
+        {std::string(10, '\x01') + x200, std::string(180, 'x')},
+        {std::string(179, 'a') + " " + std::string(20, 'b'), std::string(179, 'a')},
+        {std::string(178, 'a') + ".." + "txt", std::string(178, 'a')},
+        // bytes that are not UTF-8 become U+FFFD
+        {"a\xff" "b.txt", "a\uFFFDb.txt"},
+        {"\xe2\x82.txt", "\uFFFD.txt"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(nome_do_download(c.proposto), c.esperado) << c.proposto;
+}
+
+class Numeracao : public ::testing::Test {
+protected:
+    teste::PastaTemporaria pasta;
+    void criar(const std::string& nome) { teste::escrever_bytes(pasta / nome, "x"); }
+};
+
+TEST_F(Numeracao, primeiro_nome_livre) {
+    const struct {
+        std::vector<std::string> existentes;
+        std::string nome;
+        std::string esperado;
+    } casos[] = {
+        {{}, "foto.jpg", "foto.jpg"},
+        {{"foto.jpg"}, "foto.jpg", "foto (2).jpg"},
+        {{"foto.jpg", "foto (2).jpg"}, "foto.jpg", "foto (3).jpg"},
+        {{"foto.jpg", "foto (3).jpg"}, "foto.jpg", "foto (2).jpg"},
+        {{"pacote.tar.gz"}, "pacote.tar.gz", "pacote.tar (2).gz"},
+        {{"LEIAME"}, "LEIAME", "LEIAME (2)"},
+        {{"arquivo"}, "arquivo", "arquivo (2)"},
+        {{"v1.2.txt"}, "v1.2.txt", "v1.2 (2).txt"},
+    };
+    for (const auto& c : casos) {
+        teste::PastaTemporaria p;
+        for (const auto& e : c.existentes) teste::escrever_bytes(p / e, "x");
+        EXPECT_EQ(destino_livre(p.caminho(), c.nome, 4242), p / c.esperado) << c.nome;
+    }
+}
+
+TEST_F(Numeracao, pasta_e_link_quebrado_ocupam_o_nome) {
+    fs::create_directory(pasta / "dados.csv");
+    fs::create_symlink(pasta / "nao-existe", pasta / "notas.txt");
+    EXPECT_EQ(destino_livre(pasta.caminho(), "dados.csv", 1), pasta / "dados (2).csv");
+    EXPECT_EQ(destino_livre(pasta.caminho(), "notas.txt", 1), pasta / "notas (2).txt");
+}
+
+TEST_F(Numeracao, todos_os_numeros_tomados_leva_o_pid) {
+    criar("foto.jpg");
+    for (int n = 2; n <= 999; ++n) criar("foto (" + std::to_string(n) + ").jpg");
+    EXPECT_EQ(destino_livre(pasta.caminho(), "foto.jpg", 31337), pasta / "foto-31337.jpg");
+    // The last number free is still found.
+    fs::remove(pasta / "foto (999).jpg");
+    EXPECT_EQ(destino_livre(pasta.caminho(), "foto.jpg", 31337), pasta / "foto (999).jpg");
+}
+
+class BaixarEfeitos : public ::testing::Test {
+protected:
+    AppTeste f{unidade::JanelaInicial::Principal};
+    fs::path baixados = f.pasta / "Baixados";
+
+    void SetUp() override { f.app.downloads = baixados.string(); }
+
+    std::optional<std::string> pedir(std::optional<std::string> proposto) {
+        EventoDownload ev{EventoDownload::Tipo::Pedido, "http://127.0.0.1:18931/baixar/x", std::move(proposto), false};
+        EXPECT_TRUE(f.webview().baixar(ev));
+        return ev.caminho;
+    }
+};
+
+TEST_F(BaixarEfeitos, destino_na_pasta_de_downloads) {
+    EXPECT_EQ(pedir("/tmp/outro/con.txt"), (baixados / "arquivo-con.txt").string());
+    // The folder was made when missing.
+    EXPECT_TRUE(fs::is_directory(baixados));
+    teste::escrever_bytes(baixados / "arquivo-con.txt", "x");
+    EXPECT_EQ(pedir("/tmp/outro/con.txt"), (baixados / "arquivo-con (2).txt").string());
+    EXPECT_EQ(pedir("/"), (baixados / "arquivo").string());
+    EXPECT_EQ(pedir("/tmp/.."), (baixados / "arquivo").string());
+    EXPECT_EQ(pedir(std::nullopt), (baixados / "arquivo").string());
+    EXPECT_EQ(pedir("/tmp/a\xff.txt"), (baixados / "a\uFFFD.txt").string());
+    EXPECT_EQ(pedir("relatório:final.pdf"), (baixados / "relatóriofinal.pdf").string());
+}
+
+TEST_F(BaixarEfeitos, sem_pasta_de_downloads_fica_o_destino_proposto) {
+    f.app.downloads.reset();
+    EXPECT_EQ(pedir("/tmp/outro/con.txt"), "/tmp/outro/con.txt");
+    // A folder that cannot be made counts as none.
+    teste::escrever_bytes(f.pasta / "arquivo-comum", "x");
+    f.app.downloads = (f.pasta / "arquivo-comum" / "Downloads").string();
+    EXPECT_EQ(pedir("/tmp/outro/con.txt"), "/tmp/outro/con.txt");
+}
+
+TEST_F(BaixarEfeitos, fim_avisa_as_paginas_e_notifica_quando_a_janela_nao_esta_na_frente) {
+    enum class Principal { Focada, VisivelSemFoco, Oculta };
+    const struct {
+        bool ok;
+        std::optional<std::string> caminho;
+        Principal principal;
+        std::string carga;
+        std::optional<std::pair<std::string, std::string>> notificacao;
+    } casos[] = {
+        {true, "/home/ana/Downloads/foto (2).jpg", Principal::Oculta,
+         R"({"caminho":"/home/ana/Downloads/foto (2).jpg","nome":"foto (2).jpg","ok":true})",
+         std::pair{"Download concluído", "foto (2).jpg está na pasta Downloads."}},
+        {true, "/home/ana/Downloads/foto.jpg", Principal::Focada,
+         R"({"caminho":"/home/ana/Downloads/foto.jpg","nome":"foto.jpg","ok":true})", std::nullopt},
+        {true, "/d/a\xff.txt", Principal::VisivelSemFoco,
+         "{\"caminho\":\"/d/a\uFFFD.txt\",\"nome\":\"a\uFFFD.txt\",\"ok\":true}",
+         std::pair{"Download concluído", "a\uFFFD.txt está na pasta Downloads."}},
+        {true, std::nullopt, Principal::Oculta, R"({"caminho":"","nome":"","ok":true})",
+         std::pair{"Download concluído", " está na pasta Downloads."}},
+        {false, std::nullopt, Principal::Oculta, R"({"caminho":"","nome":"","ok":false})",
+         std::pair{"O download não terminou", "Tente baixar de novo."}},
+        {false, "/d/parcial.bin", Principal::Focada, R"({"caminho":"/d/parcial.bin","nome":"parcial.bin","ok":false})",
+         std::nullopt},
+    };
+    // Desktop notices switched off do not hold this one back.
+    f.estado->perfil.valor.prefs.notificacoes = false;
+    for (const auto& c : casos) {
+        auto& janela = f.principal();
+        janela.ocultar();
+        if (c.principal != Principal::Oculta) janela.mostrar();
+        if (c.principal == Principal::Focada) janela.focar();
+        f.webview().eventos.clear();
+        f.app.notificacoes.clear();
+
+        EventoDownload ev{EventoDownload::Tipo::Fim, "http://x/", c.caminho, c.ok};
+        EXPECT_TRUE(f.webview().baixar(ev));
+        ASSERT_EQ(f.webview().eventos.size(), 1u) << c.carga;
+        EXPECT_EQ(f.webview().eventos[0].first, "baixado");
+        EXPECT_EQ(f.webview().eventos[0].second.dump(), c.carga);
+        if (!c.notificacao) {
+            EXPECT_TRUE(f.app.notificacoes.empty()) << c.carga;
+        } else {
+            ASSERT_EQ(f.app.notificacoes.size(), 1u) << c.carga;
+            EXPECT_EQ(f.app.notificacoes[0].titulo, c.notificacao->first);
+            EXPECT_EQ(f.app.notificacoes[0].corpo, c.notificacao->second);
+            EXPECT_FALSE(f.app.notificacoes[0].som);
+        }
+    }
+}
+
+TEST(Baixar, sem_janela_principal_notifica) {
+    AppTeste f;
+    EventoDownload ev{EventoDownload::Tipo::Fim, "http://x/", "/d/x.zip", true};
+    EXPECT_TRUE(ao_baixar(f.app, ev));
+    ASSERT_EQ(f.app.notificacoes.size(), 1u);
+    EXPECT_EQ(f.app.notificacoes[0].corpo, "x.zip está na pasta Downloads.");
+}
+
+}  // namespace
+}  // namespace velkora
