@@ -80,7 +80,10 @@ std::string citar_exec(const std::string& arg) {
 }  // namespace
 
 AplicacaoGtk::AplicacaoGtk(velkora::Contexto contexto, std::vector<std::string> args)
-    : m_contexto(std::move(contexto)), m_args(std::move(args)), m_tarefas(criar_tarefas(4)) {}
+    : m_contexto(std::move(contexto)),
+      m_args(std::move(args)),
+      m_executavel(caminho_executavel()),
+      m_tarefas(criar_tarefas(4)) {}
 
 AplicacaoGtk::~AplicacaoGtk() {
     m_janelas.clear();
@@ -100,10 +103,12 @@ int AplicacaoGtk::executar() {
     int status = g_application_run(G_APPLICATION(m_app), static_cast<int>(m_args.size()), argv.data());
     if (!m_construida) return status;
 
+    // The exit event, once, after the loop: a pending update is installed here.
+    if (ao_evento_app) ao_evento_app(*this, {EventoApp::Tipo::Saindo, m_codigo});
     salvar_geometria();
     if (m_reiniciar) {
-        auto exe = caminho_executavel();
-        execv(exe.c_str(), argv.data());
+        // The path taken at start names the bundle even after an update replaced it.
+        execv(m_executavel.c_str(), argv.data());
     }
     return m_codigo;
 }

@@ -139,6 +139,7 @@ private:
 
     velkora::Contexto m_contexto;
     std::vector<std::string> m_args;
+    std::string m_executavel;
     GtkApplication* m_app = nullptr;
     std::unique_ptr<Tarefas> m_tarefas;
     std::vector<std::unique_ptr<JanelaGtk>> m_janelas;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "atualizar/atualizar.hpp"
 #include "bandeja/bandeja.hpp"
 #include "comandos/conta.hpp"
 #include "comandos/estado.hpp"
@@ -73,18 +74,25 @@ void tarefa_sair(Invocacao& inv) {
 
 void tarefa_abrir(Invocacao& inv) { responder(inv, abrir(*inv.app)); }
 
-// No update flow yet: nothing newer is known.
-void tarefa_atualizacao_verificar(Invocacao& inv) { inv.resposta->resolver(nullptr); }
+void tarefa_atualizacao_verificar(Invocacao& inv) {
+    auto r = verificar_atualizacao(*inv.app, RelatarErros::Sim);
+    switch (r.tipo) {
+        case ResultadoVerificacao::Tipo::Nada:
+            return inv.resposta->resolver(nullptr);
+        case ResultadoVerificacao::Tipo::Pronta:
+            return inv.resposta->resolver(r.pronta.para_json());
+        case ResultadoVerificacao::Tipo::Erro:
+            return inv.resposta->rejeitar(r.erro);
+    }
+}
 
 void atualizacao_instalar(Invocacao& inv) {
-    auto& estado = inv.app->estado<Estado>();
-    std::optional<AtualizacaoBaixada> pendente;
-    {
-        std::lock_guard trava(estado.atualizacao_pendente.trava);
-        pendente.swap(estado.atualizacao_pendente.valor);
-    }
-    if (!pendente) return inv.resposta->rejeitar("Nenhuma atualização baixada.");
-    inv.resposta->rejeitar("A atualização não pôde ser instalada.");
+    // Taken out either way: a failed install cannot be tried again.
+    auto r = instalar_pendente(*inv.app, TravaDuranteInstalacao::Nao);
+    if (!r) return inv.resposta->rejeitar("Nenhuma atualização baixada.");
+    if (!*r) return inv.resposta->rejeitar("A atualização não pôde ser instalada.");
+    // The process goes away and the page with it: no answer.
+    inv.app->reiniciar();
 }
 
 }  // namespace
@@ -171,7 +179,7 @@ Json comando_estado(plataforma::Aplicacao& app) {
     Json atualizacao = nullptr;
     {
         std::lock_guard trava(estado.atualizacao_pendente.trava);
-        if (estado.atualizacao_pendente.valor) atualizacao = estado.atualizacao_pendente.valor->versao;
+        if (estado.atualizacao_pendente.valor) atualizacao = estado.atualizacao_pendente.valor->lancamento.versao;
     }
     const auto& s = dados_sabor(estado.sabor);
     return Json{{"app", {{"id", s.id}, {"nome", s.nome}, {"frase", s.frase}, {"cor", s.cor}}},

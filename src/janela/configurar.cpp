@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "api/api.hpp"
+#include "atualizar/atualizar.hpp"
 #include "comandos/estado.hpp"
 #include "comandos/perfil.hpp"
 #include "comandos/sessao.hpp"
@@ -36,6 +37,7 @@ Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto) {
     if (auto r = criar_janela_principal(app, oculto); !r) return r;
 
     // The application menu, the tray and the background tasks join here as they land.
+    app.tarefas().lancar_longa([&app](std::stop_token parar) { tarefa_atualizar(app, parar); });
     return {};
 }
 

@@ -53,7 +53,11 @@ struct AppTeste {
     plataforma::teste::AplicacaoTeste app{velkora::gerar_contexto()};
     std::shared_ptr<Estado> estado = std::make_shared<Estado>();
 
-    explicit AppTeste(bool com_janela = false) {
+    explicit AppTeste(bool com_janela = false) { preparar(com_janela); }
+    // Another compiled configuration (an update key of the test's own, say).
+    explicit AppTeste(Contexto contexto, bool com_janela = false) : app(std::move(contexto)) { preparar(com_janela); }
+
+    void preparar(bool com_janela) {
         fs::create_directories(pasta / "config");
         fs::create_directories(pasta / "dados");
         app.config = (pasta / "config").string();
