@@ -1,0 +1,155 @@
+"""Updates as a person meets them, on a copy of the test build installed into a temporary
+prefix: a newer release found from the page, announced, and put in place when the program
+quits; installed from the page, the program restarts into the new version."""
+import io
+import json
+import os
+import platform
+import subprocess
+import tarfile
+import tempfile
+
+import pytest
+
+from ambiente import Notificacoes, Programa, esperar_ate
+
+IDENTIFICADOR = "br.com.velkora.teste.tandrel"
+PROGRAMA = "velkora-tandrel-teste"
+SERVICO = "http://127.0.0.1:18931/"
+PERFIL_SEM_SEGUNDO_PLANO = json.dumps({"prefs": {"segundo_plano": False}})
+# The new "version" is a script: when it runs, it says so with its arguments.
+NOVO = '#!/bin/sh\nprintf "%s\\n" "nova $*" >> "$HOME/versao-nova.txt"\n'
+
+
+def invocar(programa, cmd, args=None):
+    return programa.avaliar(
+        "try { return {ok: true, valor: await window.__VELKORA__.invoke(%s, %s)}; }"
+        " catch (e) { return {ok: false, valor: String(e)}; }" % (json.dumps(cmd), json.dumps(args or {})))
+
+
+@pytest.fixture
+def instalado(tela, binario):
+    """The test build installed the way a release is: lib/<identifier>/ and a link in bin/."""
+    chave = os.path.join(os.path.dirname(os.path.abspath(binario)), "chave-teste", "teste.key")
+    if not os.path.exists(chave):
+        pytest.skip("the build made no test key (minisign missing)")
+    prefixo = tempfile.mkdtemp(prefix="velkora-prefixo-", dir=tela.pasta)
+    subprocess.run(["cmake", "--install", os.path.dirname(os.path.abspath(binario)), "--prefix", prefixo,
+                    "--component", "teste"], check=True, capture_output=True, timeout=60)
+    pasta = os.path.join(prefixo, "lib", IDENTIFICADOR)
+    assert os.path.islink(os.path.join(prefixo, "bin", PROGRAMA))
+    assert os.path.isfile(os.path.join(pasta, PROGRAMA))
+    return {"prefixo": prefixo, "pasta": pasta, "chave": chave}
+
+
+def publicar(servico, instalado, versao="1.0.4"):
+    """Serves a signed package of the new version and makes the endpoint offer it."""
+    dados = NOVO.encode()
+    buffer = io.BytesIO()
+    with tarfile.open(fileobj=buffer, mode="w:gz") as tar:
+        info = tarfile.TarInfo("./" + PROGRAMA)
+        info.size, info.mode = len(dados), 0o755
+        tar.addfile(info, io.BytesIO(dados))
+    arquivo = os.path.join(instalado["prefixo"], "pacote-%s.tar.gz" % versao)
+    with open(arquivo, "wb") as f:
+        f.write(buffer.getvalue())
+    subprocess.run(["minisign", "-S", "-s", instalado["chave"], "-m", arquivo, "-t", "velkora teste " + versao],
+                   check=True, capture_output=True, timeout=30)
+    with open(arquivo + ".minisig") as f:
+        assinatura = f.read()
+    caminho = "/pacotes/velkora-tandrel-%s.tar.gz" % versao
+    assert servico.comando(cmd="pacote", caminho=caminho, arquivo=arquivo)["ok"]
+    manifesto = {"version": versao, "notes": "Correções", "pub_date": "2026-12-20T10:00:00Z",
+                 "platforms": {"linux-" + platform.machine(): {"url": SERVICO + caminho[1:], "signature": assinatura}}}
+    assert servico.comando(cmd="atualizacao", manifesto=manifesto)["ok"]
+
+
+def programa_instalado(tela, instalado):
+    return Programa(tela, os.path.join(instalado["prefixo"], "bin", PROGRAMA))
+
+
+def ao_lado_da_pasta(instalado):
+    return sorted(os.listdir(os.path.dirname(instalado["pasta"])))
+
+
+def baixar_pela_pagina(p):
+    p.esperar_js("location.protocol === 'velkora:' && document.readyState === 'complete'")
+    p.avaliar("""
+        window.__prontas = [];
+        await window.__VELKORA__.listen('atualizacao-pronta', (e) => window.__prontas.push(e.payload));
+        return 1""")
+    assert invocar(p, "atualizacao_verificar") == {"ok": True, "valor": {"versao": "1.0.4", "notas": "Correções"}}
+    assert p.esperar_js("window.__prontas.length && window.__prontas") == [{"versao": "1.0.4", "notas": "Correções"}]
+
+
+def test_sem_atualizacao_e_endpoint_com_a_versao_em_execucao(programa, servico):
+    programa.iniciar()
+    programa.esperar_js("location.protocol === 'velkora:' && document.readyState === 'complete'")
+    assert invocar(programa, "atualizacao_verificar") == {"ok": True, "valor": None}
+    consulta = [r for r in servico.pedidos() if r["acao"] == "atualizacao"][-1]
+    assert dict(consulta["consulta_pares"]) == {"acao": "atualizacao", "app": "tandrel", "alvo": "linux",
+                                                "arq": platform.machine(), "versao": "1.0.3"}
+
+
+def test_sair_instala_a_versao_baixada(tela, servico, instalado):
+    publicar(servico, instalado)
+    antes = open(os.path.join(instalado["pasta"], PROGRAMA), "rb").read()
+    notificacoes = Notificacoes(tela)
+    p = programa_instalado(tela, instalado)
+    p.escrever_perfil(PERFIL_SEM_SEGUNDO_PLANO)
+    try:
+        p.iniciar()
+        baixar_pela_pagina(p)
+        aviso = esperar_ate(lambda: [n for n in notificacoes.todas() if n["titulo"].endswith("pronto")],
+                            o_que="o aviso de versão pronta")
+        assert [(n["titulo"], n["corpo"]) for n in aviso] == [
+            ("Velkora Tandrel 1.0.4 pronto", "A versão nova entra quando você fechar o app.")]
+        assert invocar(p, "estado")["valor"]["atualizacao"] == "1.0.4"
+        # Nothing is installed while the program runs.
+        assert open(os.path.join(instalado["pasta"], PROGRAMA), "rb").read() == antes
+
+        p.fechar_janela()
+        assert p.esperar_fim(30) == 0, p.saida
+    finally:
+        p.terminar()
+        notificacoes.fechar()
+
+    with open(os.path.join(instalado["pasta"], PROGRAMA)) as f:
+        assert f.read() == NOVO
+    assert ao_lado_da_pasta(instalado) == [IDENTIFICADOR]
+    assert not os.path.exists(os.path.join(p.casa, "versao-nova.txt")), "quitting does not restart"
+    # The next launch, through the link in bin/, runs the new version.
+    codigo, saida, _ = p.rodar("--oculto")
+    assert codigo == 0, saida
+    with open(os.path.join(p.casa, "versao-nova.txt")) as f:
+        assert f.read() == "nova --oculto\n"
+
+
+def test_instalar_pela_pagina_reinicia_na_versao_nova(tela, servico, instalado):
+    publicar(servico, instalado)
+    p = programa_instalado(tela, instalado)
+    try:
+        p.iniciar("x-argumento")
+        baixar_pela_pagina(p)
+        p.avaliar("window.__VELKORA__.invoke('atualizacao_instalar', {}); return 1")
+        # The same process now runs the new program with the same arguments, which ends it.
+        assert p.esperar_fim(30) == 0, p.saida
+    finally:
+        p.terminar()
+    with open(os.path.join(p.casa, "versao-nova.txt")) as f:
+        assert f.read() == "nova x-argumento\n"
+    assert ao_lado_da_pasta(instalado) == [IDENTIFICADOR]
+
+
+def test_fora_de_uma_pasta_instalada_nada_muda(programa, servico, instalado):
+    """The build folder's program is not an installed bundle: the install fails and
+    touches nothing; the update is gone."""
+    publicar(servico, instalado)
+    programa.iniciar()
+    baixar_pela_pagina(programa)
+    binario = open(programa.binario, "rb").read()
+    assert invocar(programa, "atualizacao_instalar") == {"ok": False, "valor": "A atualização não pôde ser instalada."}
+    assert invocar(programa, "atualizacao_instalar") == {"ok": False, "valor": "Nenhuma atualização baixada."}
+    assert invocar(programa, "estado")["valor"]["atualizacao"] is None
+    assert open(programa.binario, "rb").read() == binario
+    assert programa.proc.poll() is None
