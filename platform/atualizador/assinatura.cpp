@@ -62,7 +62,9 @@ Resultado<ChavePublica> ler_chave_publica(std::string_view base64_do_arquivo) {
     auto ls = linhas(texto);
     if (ls.size() != 2 || !ls[0].starts_with(kComentario)) return erro("chave pública: formato inválido");
     auto bin = de_base64(ls[1]);
-    if (!bin || bin->size() != 42 || (*bin)[0] != 'E' || (*bin)[1] != 'd') return erro("chave pública: formato inválido");
+    if (!bin || bin->size() != 42 || (*bin)[0] != 'E' || (*bin)[1] != 'd') {
+        return erro("chave pública: formato inválido");
+    }
     ChavePublica c;
     std::copy_n(bin->begin() + 2, 8, c.id.begin());
     std::copy_n(bin->begin() + 10, 32, c.chave.begin());

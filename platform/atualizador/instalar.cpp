@@ -147,7 +147,9 @@ Resultado<void> extrair(std::span<const std::uint8_t> pacote, const fs::path& ra
             } else if (st.type() != fs::file_type::directory) {
                 return erro("pacote: entrada repetida: " + rel->string());
             }
-            if (::chmod(destino.c_str(), (modo & 0777) | 0700) != 0) return erro("pacote: não ajustou " + rel->string());
+            if (::chmod(destino.c_str(), (modo & 0777) | 0700) != 0) {
+                return erro("pacote: não ajustou " + rel->string());
+            }
         } else if (tipo == AE_IFREG) {
             if (auto g = gravar_arquivo(a.get(), e, destino, modo); !g) return g;
         } else if (tipo == AE_IFLNK) {

@@ -62,6 +62,7 @@ def publicar(servico, instalado, versao="1.0.4"):
     manifesto = {"version": versao, "notes": "Correções", "pub_date": "2026-12-20T10:00:00Z",
                  "platforms": {"linux-" + platform.machine(): {"url": SERVICO + caminho[1:], "signature": assinatura}}}
     assert servico.comando(cmd="atualizacao", manifesto=manifesto)["ok"]
+    return manifesto
 
 
 def programa_instalado(tela, instalado):
@@ -72,14 +73,15 @@ def ao_lado_da_pasta(instalado):
     return sorted(os.listdir(os.path.dirname(instalado["pasta"])))
 
 
-def baixar_pela_pagina(p):
-    p.esperar_js("location.protocol === 'velkora:' && document.readyState === 'complete'")
-    p.avaliar("""
-        window.__prontas = [];
-        await window.__VELKORA__.listen('atualizacao-pronta', (e) => window.__prontas.push(e.payload));
-        return 1""")
+def esperar_faixa(p, servico):
+    """The entry page checks by itself at start; its update banner shows the version."""
+    texto = p.esperar_js("!document.getElementById('atu').hidden && document.getElementById('atu').textContent", 20)
+    assert "1.0.4" in texto
+    # Pending now: every later check answers at once, without asking the service again.
     assert invocar(p, "atualizacao_verificar") == {"ok": True, "valor": {"versao": "1.0.4", "notas": "Correções"}}
-    assert p.esperar_js("window.__prontas.length && window.__prontas") == [{"versao": "1.0.4", "notas": "Correções"}]
+    assert invocar(p, "estado")["valor"]["atualizacao"] == "1.0.4"
+    assert len([r for r in servico.pedidos() if r["acao"] == "atualizacao"]) == 1
+    assert len([r for r in servico.pedidos() if r["caminho"].startswith("/pacotes/")]) == 1
 
 
 def test_sem_atualizacao_e_endpoint_com_a_versao_em_execucao(programa, servico):
@@ -92,19 +94,27 @@ def test_sem_atualizacao_e_endpoint_com_a_versao_em_execucao(programa, servico):
 
 
 def test_sair_instala_a_versao_baixada(tela, servico, instalado):
-    publicar(servico, instalado)
+    manifesto = publicar(servico, instalado)
+    # The endpoint answers slowly once, so the test listens before the page's own check ends.
+    servico.comando(cmd="roteiro", acao="atualizacao", respostas=[{"status": 200, "corpo": manifesto, "atraso": 2}])
     antes = open(os.path.join(instalado["pasta"], PROGRAMA), "rb").read()
     notificacoes = Notificacoes(tela)
     p = programa_instalado(tela, instalado)
     p.escrever_perfil(PERFIL_SEM_SEGUNDO_PLANO)
     try:
         p.iniciar()
-        baixar_pela_pagina(p)
+        p.esperar_js("location.protocol === 'velkora:' && document.readyState === 'complete'")
+        p.avaliar("""
+            window.__prontas = [];
+            await window.__VELKORA__.listen('atualizacao-pronta', (e) => window.__prontas.push(e.payload));
+            return 1""")
+        esperar_faixa(p, servico)
+        assert p.esperar_js("window.__prontas.length && window.__prontas") == [
+            {"versao": "1.0.4", "notas": "Correções"}]
         aviso = esperar_ate(lambda: [n for n in notificacoes.todas() if n["titulo"].endswith("pronto")],
                             o_que="o aviso de versão pronta")
         assert [(n["titulo"], n["corpo"]) for n in aviso] == [
             ("Velkora Tandrel 1.0.4 pronto", "A versão nova entra quando você fechar o app.")]
-        assert invocar(p, "estado")["valor"]["atualizacao"] == "1.0.4"
         # Nothing is installed while the program runs.
         assert open(os.path.join(instalado["pasta"], PROGRAMA), "rb").read() == antes
 
@@ -130,8 +140,9 @@ def test_instalar_pela_pagina_reinicia_na_versao_nova(tela, servico, instalado):
     p = programa_instalado(tela, instalado)
     try:
         p.iniciar("x-argumento")
-        baixar_pela_pagina(p)
-        p.avaliar("window.__VELKORA__.invoke('atualizacao_instalar', {}); return 1")
+        esperar_faixa(p, servico)
+        # The banner's button; on Linux it installs without the Mac-only dialog.
+        p.avaliar("document.getElementById('atu-bt').click(); return 1")
         # The same process now runs the new program with the same arguments, which ends it.
         assert p.esperar_fim(30) == 0, p.saida
     finally:
@@ -146,7 +157,7 @@ def test_fora_de_uma_pasta_instalada_nada_muda(programa, servico, instalado):
     touches nothing; the update is gone."""
     publicar(servico, instalado)
     programa.iniciar()
-    baixar_pela_pagina(programa)
+    esperar_faixa(programa, servico)
     binario = open(programa.binario, "rb").read()
     assert invocar(programa, "atualizacao_instalar") == {"ok": False, "valor": "A atualização não pôde ser instalada."}
     assert invocar(programa, "atualizacao_instalar") == {"ok": False, "valor": "Nenhuma atualização baixada."}

@@ -77,7 +77,8 @@ TEST(Endpoint, marcas_preenchidas) {
     EXPECT_EQ(preencher_endpoint(modelo, "linux", "x86_64", "1.0.3"),
               "https://velkora.test/ajax/app.php?acao=atualizacao&app=tandrel&alvo=linux&arq=x86_64&versao=1.0.3");
     // A value never adds a parameter of its own.
-    EXPECT_EQ(preencher_endpoint("x?a={{arch}}&b={{arch}}", "linux", "a&b=c d", "1"), "x?a=a%26b%3Dc%20d&b=a%26b%3Dc%20d");
+    EXPECT_EQ(preencher_endpoint("x?a={{arch}}&b={{arch}}", "linux", "a&b=c d", "1"),
+              "x?a=a%26b%3Dc%20d&b=a%26b%3Dc%20d");
     EXPECT_EQ(preencher_endpoint("x?v={{current_version}}", "linux", "aarch64", "1.1.0-rc.1+b"), "x?v=1.1.0-rc.1%2Bb");
 }
 
@@ -98,7 +99,8 @@ TEST(Manifesto, leitura) {
     EXPECT_EQ((*sem_notas)->data, std::nullopt);
 
     // No entry for this machine: no update, not an error.
-    auto outra = ler_manifesto(R"({"version": "1.0.4", "platforms": {"darwin-x86_64": {"url": "u", "signature": "s"}}})", p);
+    auto outra =
+        ler_manifesto(R"({"version": "1.0.4", "platforms": {"darwin-x86_64": {"url": "u", "signature": "s"}}})", p);
     ASSERT_TRUE(outra);
     EXPECT_FALSE(outra->has_value());
 
@@ -215,7 +217,8 @@ TEST_F(Assinatura, pacote_e_assinatura_verdadeiros_passam_e_qualquer_alteracao_f
         {"pacote cortado", s_dados.substr(0, s_dados.size() - 1), s_prehash, false},
         {"outra chave", s_dados, s_de_b, false},
         {"outra chave com o id desta",
-         s_dados, mexer_assinatura(s_de_b, [&](auto& bin) { std::copy(id_de_a.begin(), id_de_a.end(), bin.begin() + 2); }),
+         s_dados,
+         mexer_assinatura(s_de_b, [&](auto& bin) { std::copy(id_de_a.begin(), id_de_a.end(), bin.begin() + 2); }),
          false},
         {"prehashed marcada como legacy", s_dados, mexer_assinatura(s_prehash, [](auto& bin) { bin[1] = 'd'; }), false},
         {"legacy marcada como prehashed", s_dados, mexer_assinatura(s_legado, [](auto& bin) { bin[1] = 'D'; }), false},
@@ -388,7 +391,8 @@ TEST(Instalar, pacote_ruim_deixa_a_pasta_como_estava) {
         {"sem o programa", teste::tar_gz({{T::Arquivo, "leiame.txt", "sem programa"}})},
         {"programa não executável", teste::tar_gz({{T::Arquivo, kPrograma, "#!/bin/sh\n", 0644}})},
         {"programa é uma pasta", teste::tar_gz({{T::Pasta, kPrograma, "", 0755}})},
-        {"programa é um link", teste::tar_gz({{T::Arquivo, "real", "#!/bin/sh\n", 0755}, {T::Link, kPrograma, "real"}})},
+        {"programa é um link",
+         teste::tar_gz({{T::Arquivo, "real", "#!/bin/sh\n", 0755}, {T::Link, kPrograma, "real"}})},
     };
     for (const auto& c : casos) {
         Instalado inst;

@@ -152,7 +152,8 @@ TEST_F(FluxoAtualizacao, versao_nova_baixada_fica_pendente_e_e_anunciada_uma_vez
     auto ps = servico->pedidos();
     auto consulta = std::find_if(ps.begin(), ps.end(), [](const json& p) { return p["acao"] == "atualizacao"; });
     ASSERT_NE(consulta, ps.end());
-    EXPECT_EQ((*consulta)["consulta"], "acao=atualizacao&app=tandrel&alvo=linux&arq=" + arquitetura() + "&versao=1.0.3");
+    EXPECT_EQ((*consulta)["consulta"],
+              "acao=atualizacao&app=tandrel&alvo=linux&arq=" + arquitetura() + "&versao=1.0.3");
     EXPECT_EQ((*consulta)["metodo"], "GET");
 
     ASSERT_EQ(f->app.notificacoes.size(), 1u);
@@ -186,8 +187,10 @@ TEST_F(FluxoAtualizacao, falha_na_procura_so_aparece_para_quem_pediu) {
         std::function<void()> preparar;
     } casos[] = {
         {"HTTP 500", [&] { servico->roteiro("atualizacao", {{.status = 500, .corpo = "erro"}}); }},
-        {"manifesto malformado", [&] { servico->roteiro("atualizacao", {{.status = 200, .corpo = json{{"version", 3}}}}); }},
-        {"manifesto que não é JSON", [&] { servico->roteiro("atualizacao", {{.status = 200, .corpo = "{quebrado"}}); }},
+        {"manifesto malformado",
+         [&] { servico->roteiro("atualizacao", {{.status = 200, .corpo = json{{"version", 3}}}}); }},
+        {"manifesto que não é JSON",
+         [&] { servico->roteiro("atualizacao", {{.status = 200, .corpo = "{quebrado"}}); }},
     };
     for (const auto& c : casos) {
         c.preparar();
