@@ -1,6 +1,6 @@
 """Updates as a person meets them, on a copy of the test build installed into a temporary
-prefix: a newer release found from the page, announced, and put in place when the program
-quits; installed from the page, the program restarts into the new version."""
+prefix: a newer release found by the entry page, announced, and put in place when the program
+quits; installed from the page's banner, the program restarts from the new bundle."""
 import io
 import json
 import os
@@ -42,14 +42,14 @@ def instalado(tela, binario):
     return {"prefixo": prefixo, "pasta": pasta, "chave": chave}
 
 
-def publicar(servico, instalado, versao="1.0.4"):
+def publicar(servico, instalado, versao="1.0.4", conteudo=None):
     """Serves a signed package of the new version and makes the endpoint offer it."""
-    dados = NOVO.encode()
     buffer = io.BytesIO()
-    with tarfile.open(fileobj=buffer, mode="w:gz") as tar:
-        info = tarfile.TarInfo("./" + PROGRAMA)
-        info.size, info.mode = len(dados), 0o755
-        tar.addfile(info, io.BytesIO(dados))
+    with tarfile.open(fileobj=buffer, mode="w:gz", compresslevel=1) as tar:
+        for nome, dados, modo in conteudo or [(PROGRAMA, NOVO.encode(), 0o755)]:
+            info = tarfile.TarInfo("./" + nome)
+            info.size, info.mode = len(dados), modo
+            tar.addfile(info, io.BytesIO(dados))
     arquivo = os.path.join(instalado["prefixo"], "pacote-%s.tar.gz" % versao)
     with open(arquivo, "wb") as f:
         f.write(buffer.getvalue())
@@ -136,19 +136,27 @@ def test_sair_instala_a_versao_baixada(tela, servico, instalado):
 
 
 def test_instalar_pela_pagina_reinicia_na_versao_nova(tela, servico, instalado):
-    publicar(servico, instalado)
+    """The package holds the real program (plus a mark): the same process comes back from the
+    new bundle, hidden again because it was started with --oculto."""
+    programa = os.path.join(instalado["pasta"], PROGRAMA)
+    publicar(servico, instalado, conteudo=[(PROGRAMA, open(programa, "rb").read(), 0o755),
+                                           ("marca-nova", b"1.0.4", 0o644)])
     p = programa_instalado(tela, instalado)
     try:
-        p.iniciar("x-argumento")
+        p.iniciar("--oculto")
+        assert p.janela()["visivel"] is False
         esperar_faixa(p, servico)
-        # The banner's button; on Linux it installs without the Mac-only dialog.
-        p.avaliar("document.getElementById('atu-bt').click(); return 1")
-        # The same process now runs the new program with the same arguments, which ends it.
-        assert p.esperar_fim(30) == 0, p.saida
+        # The banner's button (on Linux it installs without the Mac-only dialog), pressed once
+        # this call has had its answer: the process goes away with the page.
+        p.avaliar("setTimeout(() => document.getElementById('atu-bt').click(), 200); return 1")
+        esperar_ate(lambda: os.path.exists(os.path.join(instalado["pasta"], "marca-nova")), 30, o_que="a pasta nova")
+        # After the re-execution the same process runs the program of the new bundle.
+        esperar_ate(lambda: os.readlink("/proc/%d/exe" % p.proc.pid) == programa, 30, o_que="o programa novo")
+        main = esperar_ate(lambda: p._janelas_ou_none(), 20, o_que="a janela main de novo")
+        assert [(j["rotulo"], j["visivel"]) for j in main] == [("main", False)]
+        assert p.proc.poll() is None
     finally:
         p.terminar()
-    with open(os.path.join(p.casa, "versao-nova.txt")) as f:
-        assert f.read() == "nova x-argumento\n"
     assert ao_lado_da_pasta(instalado) == [IDENTIFICADOR]
 
 
