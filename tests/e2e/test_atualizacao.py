@@ -167,7 +167,8 @@ def test_fora_de_uma_pasta_instalada_nada_muda(programa, servico, instalado):
     programa.iniciar()
     esperar_faixa(programa, servico)
     binario = open(programa.binario, "rb").read()
-    assert invocar(programa, "atualizacao_instalar") == {"ok": False, "valor": "A atualização não pôde ser instalada."}
+    falhou = {"ok": False, "valor": "A atualização não pôde ser instalada."}
+    assert invocar(programa, "atualizacao_instalar") == falhou
     assert invocar(programa, "atualizacao_instalar") == {"ok": False, "valor": "Nenhuma atualização baixada."}
     assert invocar(programa, "estado")["valor"]["atualizacao"] is None
     assert open(programa.binario, "rb").read() == binario
