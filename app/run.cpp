@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "atualizar/eventos_app.hpp"
+#include "atualizar/atualizar.hpp"
 #include "avisos/tarefa.hpp"
 #include "bandeja/bandeja.hpp"
 #include "bandeja/eventos.hpp"
@@ -34,7 +35,9 @@ void run(int argc, char** argv) {
 
     shell->configurar([oculto, contexto](plataforma::Aplicacao& app) {
         app.registrar(contexto);
-        return configurar(app, oculto, {.criar_bandeja = criar_bandeja, .tarefas = {lancar_tarefa_avisos}});
+        ligar_atualizacao(app);
+        return configurar(app, oculto,
+                          {.criar_bandeja = criar_bandeja, .tarefas = {lancar_tarefa_avisos, lancar_tarefa_atualizar}});
     });
     shell->ao_evento_menu(ao_evento_menu);
     shell->ao_comando(ao_comando);

@@ -46,7 +46,7 @@ std::string citar_exec(const std::string& arg) {
 }  // namespace
 
 AplicacaoGtk::AplicacaoGtk(ConfigPlataforma config, std::vector<std::string> args, Ligacoes ligacoes)
-    : m_config(std::move(config)), m_args(std::move(args)), m_ligacoes(std::move(ligacoes)),
+    : m_config(std::move(config)), m_args(std::move(args)), m_executavel(caminho_executavel()), m_ligacoes(std::move(ligacoes)),
       m_tarefas(criar_tarefas(4)) {
     if (m_ligacoes.geometria) {
         if (auto pasta = pasta_config()) {
@@ -87,10 +87,12 @@ int AplicacaoGtk::executar() {
     int status = g_application_run(G_APPLICATION(m_app.get()), static_cast<int>(m_args.size()), argv.data());
     if (!m_construida) return status;
 
+    // The exit event, once, after the loop: a pending update is installed here.
+    if (m_ligacoes.ao_evento_app) m_ligacoes.ao_evento_app(*this, {EventoApp::Tipo::Saindo, m_codigo});
     salvar_geometria();
     if (m_reiniciar) {
-        auto exe = caminho_executavel();
-        execv(exe.c_str(), argv.data());
+        // The path taken at start names the bundle even after an update replaced it.
+        execv(m_executavel.c_str(), argv.data());
     }
     return m_codigo;
 }

@@ -79,6 +79,8 @@ private:
 
     const ConfigPlataforma m_config;
     std::vector<std::string> m_args;
+    // Taken at start: after an update swapped the bundle it still names the program.
+    std::string m_executavel;
     const Ligacoes m_ligacoes;
     std::optional<GeometriaGtk> m_geometria;
     Ref<GtkApplication> m_app;

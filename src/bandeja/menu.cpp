@@ -4,7 +4,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "atualizar/eventos_app.hpp"
+#include "atualizar/atualizar.hpp"
 #include "avisos/notificar.hpp"
 #include "bandeja/bandeja.hpp"
 #include "bandeja/eventos.hpp"
@@ -100,7 +100,7 @@ void ao_evento_menu(plataforma::Aplicacao& app, const std::string& id) {
     } else if (id == "ao_ligar") {
         alternar_ao_ligar(app);
     } else if (id == "atualizar") {
-        app.tarefas().lancar([&app] { atualizar_pela_bandeja(app); });
+        atualizar_pela_bandeja(app);
     } else if (id == "sair_conta") {
         app.tarefas().lancar([&app] { sair_pela_bandeja(app); });
     } else if (id == "fechar") {

@@ -74,18 +74,25 @@ void tarefa_sair(Invocacao& inv) {
 
 void tarefa_abrir(Invocacao& inv) { responder(inv, abrir(*inv.app)); }
 
-// No update flow yet: nothing newer is known.
-void tarefa_atualizacao_verificar(Invocacao& inv) { inv.resposta->resolver(nullptr); }
+void tarefa_atualizacao_verificar(Invocacao& inv) {
+    auto* ganchos = inv.app->talvez_estado<GanchosAtualizacao>();
+    if (!ganchos) return inv.resposta->resolver(nullptr);
+    auto r = ganchos->verificar(*inv.app);
+    if (r) {
+        inv.resposta->resolver(*r);
+    } else {
+        inv.resposta->rejeitar(r.erro());
+    }
+}
 
 void atualizacao_instalar(Invocacao& inv) {
-    auto& estado = inv.app->estado<Estado>();
-    std::optional<AtualizacaoBaixada> pendente;
-    {
-        std::lock_guard trava(estado.atualizacao_pendente.trava);
-        pendente.swap(estado.atualizacao_pendente.valor);
-    }
-    if (!pendente) return inv.resposta->rejeitar("Nenhuma atualização baixada.");
-    inv.resposta->rejeitar("A atualização não pôde ser instalada.");
+    auto* ganchos = inv.app->talvez_estado<GanchosAtualizacao>();
+    // Taken out either way: a failed install cannot be tried again.
+    auto r = ganchos ? ganchos->instalar(*inv.app) : std::nullopt;
+    if (!r) return inv.resposta->rejeitar("Nenhuma atualização baixada.");
+    if (!*r) return inv.resposta->rejeitar("A atualização não pôde ser instalada.");
+    // The process goes away and the page with it: no answer.
+    inv.app->reiniciar();
 }
 
 void cmd_sair(Invocacao& inv) { em_tarefa(std::move(inv), tarefa_sair); }
@@ -165,7 +172,7 @@ Json comando_estado(plataforma::Aplicacao& app) {
     Json atualizacao = nullptr;
     {
         std::lock_guard trava(estado.atualizacao_pendente.trava);
-        if (estado.atualizacao_pendente.valor) atualizacao = estado.atualizacao_pendente.valor->versao;
+        if (estado.atualizacao_pendente.valor) atualizacao = estado.atualizacao_pendente.valor->lancamento.versao;
     }
     const auto& s = dados_sabor(estado.sabor);
     return Json{{"app", {{"id", s.id}, {"nome", s.nome}, {"frase", s.frase}, {"cor", s.cor}}},

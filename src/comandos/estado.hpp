@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "comandos/perfil.hpp"
+#include "platform/atualizador.hpp"
 #include "platform/http.hpp"
 #include "platform/tarefas.hpp"
 
@@ -19,9 +20,7 @@ namespace velkora {
 
 // A downloaded, verified update waiting to be installed.
 struct AtualizacaoBaixada {
-    nlohmann::json lancamento;  // the updater's release record
-    std::string versao;
-    std::optional<std::string> notas;
+    plataforma::Lancamento lancamento;  // the updater's release record
     std::vector<std::uint8_t> pacote;
 };
 

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/resultado.hpp"
 
 #include "platform/aplicacao.hpp"
 #include "platform/url.hpp"
@@ -18,6 +23,15 @@ struct GanchosJanela {
     void (*voltar_para_entrada)(plataforma::Aplicacao& app, std::string_view motivo) = nullptr;
     void (*ir_para_inicio)(plataforma::Aplicacao& app) = nullptr;
     void (*abrir_fora)(plataforma::Aplicacao& app, const plataforma::Url& url) = nullptr;
+};
+
+// The update flow's side of the two update commands, registered by the update unit
+// (`ligar_atualizacao`); without it the check finds nothing and nothing is pending.
+struct GanchosAtualizacao {
+    // Blocks (a worker): null, the ready release as {versao, notas}, or the error text.
+    std::function<Resultado<nlohmann::json>(plataforma::Aplicacao&)> verificar;
+    // Takes the pending update out and installs it; none when nothing was pending.
+    std::function<std::optional<Resultado<void>>(plataforma::Aplicacao&)> instalar;
 };
 
 // The tray's two check items, registered only when the tray was built.

@@ -180,6 +180,10 @@ void ServicoFalso::pacote(const std::string& caminho, const std::string& arquivo
     (void)comando({{"cmd", "pacote"}, {"caminho", caminho}, {"arquivo", arquivo}});
 }
 
+void ServicoFalso::atualizacao(const nlohmann::json& manifesto) {
+    (void)comando({{"cmd", "atualizacao"}, {"manifesto", manifesto}});
+}
+
 void ServicoFalso::sessao(const std::string& token, const std::string& email) {
     (void)comando({{"cmd", "sessao"}, {"token", token}, {"email", email}});
 }

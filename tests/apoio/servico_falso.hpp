@@ -51,6 +51,8 @@ public:
                                    std::chrono::milliseconds limite = std::chrono::seconds(10));
     void limpar();
     void pacote(const std::string& caminho, const std::string& arquivo);
+    // The update endpoint answers this manifest from now on; null: no update (204).
+    void atualizacao(const nlohmann::json& manifesto);
     // Makes `token` a known session of the account `email`.
     void sessao(const std::string& token, const std::string& email);
 

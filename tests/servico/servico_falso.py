@@ -11,6 +11,8 @@ gets one JSON answer line on stdout:
   {"cmd":"pedidos"}    -> {"ok":true,"pedidos":[...]} every request received so far
   {"cmd":"limpar"}     clears the request log and the queued answers
   {"cmd":"pacote","caminho":"/x.tar.gz","arquivo":"/abs/file"}  serves a file
+  {"cmd":"atualizacao","manifesto":M}  the update endpoint answers 200 with the
+      manifest M from now on (null: back to 204, no update)
   {"cmd":"sessao","token":T,"email":E}  makes T a known token of account E
   {"cmd":"avisos","resposta":{...}}  the body every later "avisos" of a known session
       gets (null: back to the built-in empty notices)
@@ -64,6 +66,7 @@ class Estado:
         self.pedidos = []
         self.roteiros = collections.defaultdict(collections.deque)
         self.pacotes = {}
+        self.manifesto = None
         self.contas = contas  # email -> (senha, usuario)
         self.tokens = {}  # token -> usuario
         self.avisos = None  # the scripted body of "avisos", when set
@@ -295,7 +298,12 @@ class Manipulador(BaseHTTPRequestHandler):
                 "pref": {"previa": 1, "telaNtf": 1, "somNtf": 1, "telaChat": 1, "somChat": 1},
             })
         elif acao == "atualizacao":
-            self._responder(204)
+            with estado.trava:
+                manifesto = estado.manifesto
+            if manifesto is None:
+                self._responder(204)
+            else:
+                self._json(200, manifesto)
         else:
             self._json(200, {"ok": False, "erro": "Ação desconhecida."})
 
@@ -346,6 +354,13 @@ def comando(estado, pedido):
             return {"ok": False, "erro": "pacote precisa de caminho e arquivo"}
         with estado.trava:
             estado.pacotes[caminho] = arquivo
+        return {"ok": True}
+    if cmd == "atualizacao":
+        manifesto = pedido.get("manifesto")
+        if manifesto is not None and not isinstance(manifesto, dict):
+            return {"ok": False, "erro": "manifesto precisa ser um objeto ou null"}
+        with estado.trava:
+            estado.manifesto = manifesto
         return {"ok": True}
     if cmd == "sessao":
         token, email = pedido.get("token"), pedido.get("email")

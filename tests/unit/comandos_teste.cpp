@@ -173,7 +173,7 @@ TEST(Estado, usuario_guardado_sem_sessao_e_sessao_com_atualizacao) {
 
     const std::string token = "1234567_42_0123456789abcdef0123456789abcdef";
     f.estado->token.valor = token;
-    f.estado->atualizacao_pendente.valor = AtualizacaoBaixada{Json::object(), "1.1.0", std::nullopt, {}};
+    f.estado->atualizacao_pendente.valor = AtualizacaoBaixada{{.versao = "1.1.0"}, {}};
     e = comando_estado(f.app);
     conferir_forma(e);
     EXPECT_EQ(e["logado"], true);
@@ -466,7 +466,7 @@ TEST(AtualizacaoInstalar, sem_atualizacao_baixada) {
 
 TEST(AtualizacaoInstalar, a_atualizacao_tomada_nao_volta) {
     AppTeste f;
-    f.estado->atualizacao_pendente.valor = AtualizacaoBaixada{Json::object(), "1.1.0", std::nullopt, {1, 2, 3}};
+    f.estado->atualizacao_pendente.valor = AtualizacaoBaixada{{.versao = "1.1.0"}, {1, 2, 3}};
     auto primeira = std::make_shared<RespostaTeste>();
     ASSERT_TRUE(ao_comando(unidade::invocacao(f.app, "atualizacao_instalar", Json::object(), primeira)));
     EXPECT_FALSE(f.estado->atualizacao_pendente.valor.has_value());

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apoio/pasta_temporaria.hpp"
+#include "atualizar/atualizar.hpp"
 #include "comandos/estado.hpp"
 #include "janela/configurar.hpp"
 #include "lib/contexto.hpp"
@@ -50,17 +51,20 @@ struct AppTeste {
     plataforma::teste::AplicacaoTeste app;
     std::shared_ptr<Estado> estado = std::make_shared<Estado>();
 
-    explicit AppTeste(JanelaInicial janela = JanelaInicial::Nenhuma) {
+    explicit AppTeste(JanelaInicial janela = JanelaInicial::Nenhuma) : AppTeste(gerar_contexto(), janela) {}
+    // Another compiled configuration (an update key of the test's own, say).
+    explicit AppTeste(Contexto contexto, JanelaInicial janela = JanelaInicial::Nenhuma) {
         fs::create_directories(pasta / "config");
         fs::create_directories(pasta / "dados");
         app.config = (pasta / "config").string();
         app.dados = (pasta / "dados").string();
-        app.registrar(std::make_shared<velkora::Contexto>(velkora::gerar_contexto()));
+        app.registrar(std::make_shared<velkora::Contexto>(std::move(contexto)));
         estado->caminho_perfil = (pasta / "config" / "perfil.json").string();
         estado->caminho_sessao = (pasta / "dados" / "sessao").string();
         estado->sabor = static_cast<std::uint8_t>(Sabor::Tandrel);
         app.registrar(estado);
         ligar_janela(app);
+        ligar_atualizacao(app);
         if (janela == JanelaInicial::Principal) criar_principal();
     }
 

@@ -1,0 +1,162 @@
+// The updater on Linux: the endpoint's manifest, the signed download, the install.
+#include <sys/utsname.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/atualizador.hpp"
+
+namespace plataforma {
+namespace {
+
+using velkora::erro;
+using velkora::Resultado;
+
+constexpr std::string_view kAlvo = "linux";
+// A package takes longer than an API call.
+constexpr std::chrono::minutes kPrazoDownload{10};
+
+std::string arquitetura_da_maquina() {
+    struct utsname u {};
+    if (::uname(&u) != 0) return {};
+    return u.machine;
+}
+
+std::filesystem::path executavel_atual() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : p;
+}
+
+std::string percentual(std::string_view valor) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string r;
+    for (unsigned char c : valor) {
+        const bool livre = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+                           c == '.' || c == '_' || c == '~';
+        if (livre) {
+            r += static_cast<char>(c);
+        } else {
+            r += '%';
+            r += kHex[c >> 4];
+            r += kHex[c & 15];
+        }
+    }
+    return r;
+}
+
+void substituir(std::string& texto, std::string_view marca, const std::string& valor) {
+    for (auto pos = texto.find(marca); pos != std::string::npos; pos = texto.find(marca, pos + valor.size())) {
+        texto.replace(pos, marca.size(), valor);
+    }
+}
+
+// Optional text members: absent or null is none, anything but a string is malformed.
+bool texto_opcional(const nlohmann::json& obj, const char* nome, std::optional<std::string>& saida) {
+    auto it = obj.find(nome);
+    if (it == obj.end() || it->is_null()) return true;
+    if (!it->is_string()) return false;
+    saida = it->get<std::string>();
+    return true;
+}
+
+class AtualizadorLinux final : public Atualizador {
+public:
+    AtualizadorLinux(ConfigAtualizador config, ChavePublica chave)
+        : m_config(std::move(config)), m_chave(chave) {}
+
+    Resultado<std::optional<Lancamento>> verificar() override {
+        PedidoHttp pedido;
+        pedido.url = preencher_endpoint(m_config.endpoint, kAlvo, m_config.arquitetura, m_config.versao_atual);
+        auto resposta = m_config.cliente->enviar(pedido);
+        if (!resposta) return erro(resposta.erro());
+        if (resposta->status == 204) return std::optional<Lancamento>();
+        if (resposta->status != 200) return erro("HTTP " + std::to_string(resposta->status));
+        auto lancamento =
+            ler_manifesto(resposta->corpo, std::string(kAlvo) + "-" + m_config.arquitetura);
+        if (!lancamento || !*lancamento) return lancamento;
+        auto ordem = comparar_versoes((*lancamento)->versao, m_config.versao_atual);
+        if (!ordem) return erro("versão em execução inválida: " + m_config.versao_atual);
+        if (*ordem != std::strong_ordering::greater) return std::optional<Lancamento>();
+        return lancamento;
+    }
+
+    Resultado<std::vector<std::uint8_t>> baixar(const Lancamento& lancamento) override {
+        PedidoHttp pedido;
+        pedido.url = lancamento.url;
+        pedido.prazo = kPrazoDownload;
+        auto resposta = m_config.cliente->enviar(pedido);
+        if (!resposta) return erro(resposta.erro());
+        if (resposta->status != 200) return erro("HTTP " + std::to_string(resposta->status));
+        std::vector<std::uint8_t> pacote(resposta->corpo.begin(), resposta->corpo.end());
+        if (auto v = verificar_assinatura(pacote, lancamento.assinatura, m_chave); !v) return erro(v.erro());
+        return pacote;
+    }
+
+    Resultado<void> instalar(const Lancamento& lancamento, const std::vector<std::uint8_t>& pacote) override {
+        // Checked again: the bytes sat in memory since the download.
+        if (auto v = verificar_assinatura(pacote, lancamento.assinatura, m_chave); !v) return v;
+        auto pasta = pasta_do_pacote(m_config.executavel, m_config.identificador);
+        if (!pasta) return erro(pasta.erro());
+        return instalar_pacote(pacote, *pasta, m_config.executavel.filename().string());
+    }
+
+private:
+    const ConfigAtualizador m_config;
+    const ChavePublica m_chave;
+};
+
+}  // namespace
+
+std::string preencher_endpoint(std::string_view modelo, std::string_view alvo, std::string_view arquitetura,
+                               std::string_view versao) {
+    std::string r(modelo);
+    substituir(r, "{{target}}", percentual(alvo));
+    substituir(r, "{{arch}}", percentual(arquitetura));
+    substituir(r, "{{current_version}}", percentual(versao));
+    return r;
+}
+
+Resultado<std::optional<Lancamento>> ler_manifesto(std::string_view corpo, std::string_view plataforma) {
+    auto m = nlohmann::json::parse(corpo, nullptr, false);
+    if (m.is_discarded() || !m.is_object()) return erro("manifesto: não é um objeto JSON");
+    Lancamento l;
+    auto versao = m.find("version");
+    if (versao == m.end() || !versao->is_string()) return erro("manifesto: sem version");
+    l.versao = versao->get<std::string>();
+    if (!comparar_versoes(l.versao, l.versao)) return erro("manifesto: version não é uma versão semântica");
+    if (!texto_opcional(m, "notes", l.notas) || !texto_opcional(m, "pub_date", l.data)) {
+        return erro("manifesto: notes ou pub_date não são texto");
+    }
+    auto plataformas = m.find("platforms");
+    if (plataformas == m.end() || !plataformas->is_object()) return erro("manifesto: sem platforms");
+    auto entrada = plataformas->find(std::string(plataforma));
+    if (entrada == plataformas->end()) return std::optional<Lancamento>();
+    if (!entrada->is_object()) return erro("manifesto: plataforma malformada");
+    auto url = entrada->find("url");
+    auto assinatura = entrada->find("signature");
+    if (url == entrada->end() || !url->is_string() || assinatura == entrada->end() || !assinatura->is_string()) {
+        return erro("manifesto: plataforma sem url ou signature");
+    }
+    l.url = url->get<std::string>();
+    l.assinatura = assinatura->get<std::string>();
+    return std::optional<Lancamento>(std::move(l));
+}
+
+Resultado<std::unique_ptr<Atualizador>> criar_atualizador(ConfigAtualizador config) {
+    if (config.endpoint.empty()) return erro("atualizador: sem endereço");
+    if (!config.cliente) return erro("atualizador: sem cliente HTTP");
+    if (!comparar_versoes(config.versao_atual, config.versao_atual)) return erro("atualizador: versão inválida");
+    auto chave = ler_chave_publica(config.chave_publica);
+    if (!chave) return erro(chave.erro());
+    if (config.arquitetura.empty()) config.arquitetura = arquitetura_da_maquina();
+    if (config.arquitetura.empty()) return erro("atualizador: arquitetura desconhecida");
+    if (config.executavel.empty()) config.executavel = executavel_atual();
+    return std::unique_ptr<Atualizador>(std::make_unique<AtualizadorLinux>(std::move(config), *chave));
+}
+
+}  // namespace plataforma
