@@ -148,22 +148,15 @@ def test_sessao_encerrada_tira_o_emblema(tela, binario, servico, emblema):
         p.terminar()
 
 
-def test_dica_da_bandeja_leva_a_contagem(tela, binario, servico, emblema):
+def test_dica_da_bandeja_leva_a_contagem(tela, binario, servico, emblema, bandeja):
     servico.comando(cmd="avisos", resposta=PRIMEIRA)
     p = Programa(tela, binario)
     try:
         iniciar_logado(p, servico)
+        bandeja.esperar_registro()
         esperar_ate(lambda: atualizacoes(emblema, p), 20, o_que="o emblema")
-        try:
-            dica = tela.conexao.call_sync(
-                dono(tela, IDENTIFICADOR), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-                GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "ToolTip")), None, Gio.DBusCallFlags.NONE,
-                5000, None).unpack()[0]
-        except GLib.Error:
-            pytest.skip("o ícone da bandeja ainda não existe neste programa; o texto da dica é coberto "
-                        "pelos testes de unidade")
-        _, _, titulo, descricao = dica
-        assert "Velkora Tandrel · 3 novidades" in (titulo, descricao)
+        # Read from the item: the first count may come before the host listens for NewToolTip.
+        esperar_ate(lambda: bandeja.dica() == "Velkora Tandrel · 3 novidades", 20, o_que="a dica com a contagem")
     finally:
         p.terminar()
 
