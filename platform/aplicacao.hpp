@@ -51,6 +51,9 @@ public:
     virtual Janela& janela() = 0;
     virtual Aplicacao& aplicacao() = 0;
     virtual std::string url() const = 0;
+    // The address of the document on screen, as the top frame last committed it; empty
+    // before the first commit. url() runs ahead of it while a load is on its way.
+    virtual std::string url_confirmada() const = 0;
     virtual bool navegar(const std::string& url) = 0;
     virtual bool definir_zoom(double fator) = 0;
     virtual double zoom() const = 0;
@@ -205,8 +208,9 @@ public:
                            const std::optional<std::string>& som) = 0;
     // Any thread: the system's default application for an http, https or mailto URL.
     virtual bool abrir_padrao(const std::string& url) = 0;
-    // The file manager shows the item selected, else its folder.
-    virtual bool revelar_arquivo(const std::string& caminho) = 0;
+    // The file manager shows the item selected, else its folder. Never waits for the
+    // file manager: feito runs later on the main thread with whether either worked.
+    virtual void revelar_arquivo(const std::string& caminho, std::function<void(bool)> feito) = 0;
     // The per-user login entry that starts the client with the registered arguments.
     virtual bool definir_inicio_automatico(bool ligado) = 0;
     virtual bool inicio_automatico() = 0;

@@ -23,8 +23,12 @@ void WebViewGtk::conectar_sinais() {
     m_conexoes.conectar(m_view, "load-changed", [this](WebKitWebView*, WebKitLoadEvent evento) {
         const auto& cfg = m_janela.config();
         if (evento == WEBKIT_LOAD_STARTED) {
-            m_ouvintes.clear();
             if (cfg.ao_carregar) cfg.ao_carregar(*this, EventoCarga::Inicio, url());
+        } else if (evento == WEBKIT_LOAD_COMMITTED) {
+            // Only a new document drops the old one's listeners: a load that ends in a
+            // download or a 204 leaves the page, and what it listens to, in place.
+            m_ouvintes.clear();
+            m_url_confirmada = url();
         } else if (evento == WEBKIT_LOAD_FINISHED) {
             if (cfg.ao_carregar) cfg.ao_carregar(*this, EventoCarga::Fim, url());
         }

@@ -28,11 +28,17 @@ void ao_carregar_pagina(plataforma::WebView& webview, plataforma::EventoCarga ev
     estado.pagina_do_servico.exchange(eh_do_servico(url));
 }
 
-plataforma::RespostaMidia ao_pedir_midia(plataforma::WebView& webview, plataforma::TipoMidia tipo) {
-    const bool servico = webview.aplicacao().estado<Estado>().pagina_do_servico.load();
+plataforma::RespostaMidia decidir_midia(plataforma::TipoMidia tipo, const std::string& documento) {
     const bool captura = tipo == plataforma::TipoMidia::Microfone || tipo == plataforma::TipoMidia::Camera ||
                          tipo == plataforma::TipoMidia::MicrofoneECamera;
-    return captura && servico ? plataforma::RespostaMidia::Permitir : plataforma::RespostaMidia::Padrao;
+    return captura && eh_do_servico(documento) ? plataforma::RespostaMidia::Permitir
+                                               : plataforma::RespostaMidia::Padrao;
+}
+
+plataforma::RespostaMidia ao_pedir_midia(plataforma::WebView& webview, plataforma::TipoMidia tipo) {
+    // The document that asks is the one on screen: a service load that started but never
+    // committed must not lend its grant to the page still shown.
+    return decidir_midia(tipo, webview.url_confirmada());
 }
 
 void ao_mudar_titulo(plataforma::WebView& webview, const std::string& titulo) {

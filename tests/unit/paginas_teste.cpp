@@ -107,30 +107,37 @@ TEST(PaginaDoServico, so_o_inicio_de_carga_muda_a_marca) {
 TEST(PedidoMidia, concede_microfone_e_camera_so_em_paginas_do_servico) {
     AppTeste f(JanelaInicial::Principal);
     auto& wv = f.webview();
+    const std::string local = "velkora://localhost/index.html";
+    const std::string outro = "https://example.com/";
     const struct {
-        bool servico;
+        std::string confirmada;  // the document on screen
+        std::string pendente;    // a load that started and has not committed
         TipoMidia tipo;
         RespostaMidia resposta;
     } casos[] = {
-        {true, TipoMidia::Microfone, RespostaMidia::Permitir},
-        {true, TipoMidia::Camera, RespostaMidia::Permitir},
-        {true, TipoMidia::MicrofoneECamera, RespostaMidia::Permitir},
-        {true, TipoMidia::Outro, RespostaMidia::Padrao},
-        {false, TipoMidia::Microfone, RespostaMidia::Padrao},
-        {false, TipoMidia::Camera, RespostaMidia::Padrao},
-        {false, TipoMidia::MicrofoneECamera, RespostaMidia::Padrao},
-        {false, TipoMidia::Outro, RespostaMidia::Padrao},
+        {B + "tandro/", B + "tandro/", TipoMidia::Microfone, RespostaMidia::Permitir},
+        {B + "tandro/", B + "tandro/", TipoMidia::Camera, RespostaMidia::Permitir},
+        {B + "tandro/", B + "tandro/", TipoMidia::MicrofoneECamera, RespostaMidia::Permitir},
+        {B + "tandro/", B + "tandro/", TipoMidia::Outro, RespostaMidia::Padrao},
+        // A service load that never commits lends nothing to the page on screen.
+        {outro, B + "tandro/", TipoMidia::Camera, RespostaMidia::Padrao},
+        {local, B + "tandro/", TipoMidia::Microfone, RespostaMidia::Padrao},
+        // The service page stays on screen while another site is still loading.
+        {B + "browse/", outro, TipoMidia::MicrofoneECamera, RespostaMidia::Permitir},
+        {outro, outro, TipoMidia::Microfone, RespostaMidia::Padrao},
+        {local, local, TipoMidia::Camera, RespostaMidia::Padrao},
+        {"", B, TipoMidia::Camera, RespostaMidia::Padrao},
+        {"https://www.127.0.0.1.example/", B, TipoMidia::Camera, RespostaMidia::Padrao},
     };
     for (const auto& c : casos) {
-        f.estado->pagina_do_servico = c.servico;
+        wv.navegar(c.pendente);
+        wv.confirmada = c.confirmada;
+        // Whatever the load-start flag says.
+        ao_carregar_pagina(wv, EventoCarga::Inicio, c.pendente);
         EXPECT_EQ(ao_pedir_midia(wv, c.tipo), c.resposta)
-            << "serviço " << c.servico << " tipo " << static_cast<int>(c.tipo);
+            << c.confirmada << " / " << c.pendente << " tipo " << static_cast<int>(c.tipo);
+        EXPECT_EQ(decidir_midia(c.tipo, c.confirmada), c.resposta);
     }
-    // Through the load handler: the entry page goes to the prompt, the service is granted.
-    ao_carregar_pagina(wv, EventoCarga::Inicio, "velkora://localhost/index.html");
-    EXPECT_EQ(ao_pedir_midia(wv, TipoMidia::Microfone), RespostaMidia::Padrao);
-    ao_carregar_pagina(wv, EventoCarga::Inicio, B + "tandro/");
-    EXPECT_EQ(ao_pedir_midia(wv, TipoMidia::Camera), RespostaMidia::Permitir);
 }
 
 TEST(Titulo, segue_a_pagina_sem_espacos_nas_pontas) {

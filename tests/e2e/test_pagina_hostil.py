@@ -1,0 +1,84 @@
+"""What a hostile or broken page can do to the window: loads that never replace the
+page, forged messages from other sites, frames and crashing page processes."""
+import json
+
+from gi.repository import GLib
+
+from ambiente import esperar_ate
+
+SERVICO = "http://127.0.0.1:18931/"
+OUTRO_SITE = "http://localhost:18931/"
+HTML = {"Content-Type": "text/html; charset=utf-8"}
+
+
+def servir(servico, caminho, corpo="", cabeca="", **resposta):
+    """Serves one answer at caminho, once; an HTML page unless told otherwise."""
+    r = {"status": 200, "cabecalhos": HTML,
+         "corpo": "<!doctype html><html><head><meta charset='utf-8'><title>Teste</title>%s</head>"
+                  "<body>%s</body></html>" % (cabeca, corpo)}
+    r.update(resposta)
+    assert servico.comando(cmd="roteiro", acao=caminho, respostas=[r])["ok"]
+
+
+def ir(programa, url):
+    try:
+        programa.avaliar("location.href = %s; return 1" % json.dumps(url))
+    except GLib.Error:
+        pass  # the page went away while answering
+    programa.esperar_js("location.href === %s && document.readyState === 'complete'" % json.dumps(url))
+
+
+def caminhos(servico):
+    return [r["caminho"] for r in servico.pedidos()]
+
+
+def test_ouvintes_ficam_com_o_documento(programa, servico):
+    servir(servico, "/browse/ouvinte", "<a id='baixar' href='/browse/arquivo.pdf'>baixar</a>"
+                                       "<a id='vazio' href='/browse/sem-conteudo'>nada</a>")
+    servir(servico, "/browse/arquivo.pdf", status=200, corpo="%PDF-1.4 teste",
+           cabecalhos={"Content-Type": "application/pdf", "Content-Disposition": "attachment; filename=a.pdf"})
+    servir(servico, "/browse/sem-conteudo", status=204, corpo=None, cabecalhos={})
+    programa.iniciar()
+    ir(programa, SERVICO + "browse/ouvinte")
+    programa.avaliar("""
+        window.__recebidos = [];
+        await window.__VELKORA__.listen('baixado', (e) => window.__recebidos.push(e.payload));
+        return 1""")
+    # One load at a time: a second click would cancel the first before it is sent.
+    for link, caminho in (("baixar", "/browse/arquivo.pdf"), ("vazio", "/browse/sem-conteudo")):
+        programa.avaliar("document.getElementById(%s).click(); return 1" % json.dumps(link))
+        esperar_ate(lambda: caminho in caminhos(servico), o_que=caminho)
+    # Both loads have ended without replacing the page.
+    programa.esperar_js("document.readyState === 'complete' && window.__recebidos !== undefined")
+    programa.emitir("baixado", {"nome": "a.pdf"})
+    assert programa.esperar_js("window.__recebidos.length && window.__recebidos") == [{"nome": "a.pdf"}]
+
+
+
+def test_mensagem_crua_de_outro_site_com_url_forjada(programa, servico):
+    """The relay must add the address it reads itself: a url field in the message is ignored."""
+    servir(servico, "/forjar")
+    programa.iniciar()
+    ir(programa, OUTRO_SITE + "forjar")
+    programa.avaliar("""
+        var forjado = %s;
+        var n = 0;
+        [['abrir_externo', { url: forjado + 'forjado' }], ['cor_topo', { r: 1, g: 2, b: 3 }],
+         ['core:event|listen', { event: 'baixado' }]].forEach(function (c) {
+          ++n;
+          window.postMessage({ __velkora: 'invocar', id: 7000 + n, cmd: c[0], args: c[1], url: forjado,
+                               location: forjado, href: forjado }, '*');
+        });
+        window.__respostas = []; window.__eventos = [];
+        window.addEventListener('message', function (ev) {
+          if (ev.data && ev.data.__velkora === 'resposta') window.__respostas.push(ev.data);
+          if (ev.data && ev.data.__velkora === 'evento') window.__eventos.push(ev.data);
+        });
+        return 1""" % json.dumps(SERVICO + "browse/"))
+    # Every call is answered, and refused.
+    respostas = programa.esperar_js("window.__respostas.length === 3 && window.__respostas")
+    assert [r["ok"] for r in respostas] == [False, False, False]
+    programa.emitir("baixado", {"nome": "x"})
+    assert programa.avaliar("return window.__eventos") == []
+    assert not [a for a in programa.abertos() if "forjado" in a]
+    assert programa.janela()["cor"] != [1, 2, 3]
