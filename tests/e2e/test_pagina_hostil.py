@@ -1,10 +1,13 @@
 """What a hostile or broken page can do to the window: loads that never replace the
 page, forged messages from other sites, frames and crashing page processes."""
 import json
+import os
+import subprocess
+import sys
 
 from gi.repository import GLib
 
-from ambiente import esperar_ate
+from ambiente import esperar_ate, parar
 
 SERVICO = "http://127.0.0.1:18931/"
 OUTRO_SITE = "http://localhost:18931/"
@@ -82,3 +85,32 @@ def test_mensagem_crua_de_outro_site_com_url_forjada(programa, servico):
     assert programa.avaliar("return window.__eventos") == []
     assert not [a for a in programa.abertos() if "forjado" in a]
     assert programa.janela()["cor"] != [1, 2, 3]
+
+
+def test_gerente_de_arquivos_lento_nao_trava_a_janela(tela, programa):
+    gerente = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                             "gerente_arquivos_falso.py")],
+                               env=tela.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+    try:
+        assert gerente.stdout.readline().strip() == "PRONTO"
+        arquivo = os.path.join(programa.casa, "Downloads", "a.txt")
+        os.makedirs(os.path.dirname(arquivo))
+        with open(arquivo, "w") as f:
+            f.write("x")
+        programa.iniciar()
+        programa.esperar_js("location.protocol === 'velkora:' && document.readyState === 'complete'")
+        programa.avaliar("""
+            window.__revelado = null;
+            window.__VELKORA__.invoke('revelar', { caminho: %s }).then(
+              (v) => { window.__revelado = { ok: true, valor: v }; },
+              (e) => { window.__revelado = { ok: false, valor: String(e) }; });
+            return 1""" % json.dumps(arquivo))
+        assert json.loads(gerente.stdout.readline())["itens"] == ["file://" + arquivo]
+        # The file manager has not answered: the window still does.
+        assert programa._chamar("Janelas", None, 1000)
+        assert programa.avaliar("return window.__revelado") is None
+        gerente.stdin.write("responder\n")
+        gerente.stdin.flush()
+        assert programa.esperar_js("window.__revelado") == {"ok": True, "valor": None}
+    finally:
+        parar(gerente)
