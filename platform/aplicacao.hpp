@@ -103,6 +103,9 @@ struct ConfigJanela {
     std::function<void(WebView&, EventoCarga, const std::string& url)> ao_carregar;
     std::function<void(WebView&, const std::string& titulo)> ao_mudar_titulo;
     std::function<RespostaMidia(WebView&, TipoMidia)> ao_pedir_midia;
+    // The page's process died (a crash, the out-of-memory killer). Called later on the main
+    // thread, outside the toolkit's signal. None: the window closes, as a pop-up does.
+    std::function<void(WebView&)> ao_cair_processo;
 };
 
 // One page command on its way to the program. Exactly one answer goes back; the

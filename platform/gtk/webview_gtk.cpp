@@ -41,6 +41,9 @@ void WebViewGtk::conectar_sinais() {
                         [this](WebKitWebView*, WebKitPermissionRequest* pedido) -> gboolean {
                             return decidir_midia(*this, pedido) ? TRUE : FALSE;
                         });
+    m_conexoes.conectar(m_view, "web-process-terminated", [this](WebKitWebView*, WebKitWebProcessTerminationReason m) {
+        processo_terminado(m);
+    });
     // No page opens a window of its own: the new-window decision ignores them all.
     m_conexoes.conectar(m_view, "create",
                         [](WebKitWebView*, WebKitNavigationAction*) -> GtkWidget* { return nullptr; });
@@ -64,6 +67,24 @@ bool WebViewGtk::decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType
     }
     webkit_policy_decision_use(decisao);
     return true;
+}
+
+void WebViewGtk::processo_terminado(WebKitWebProcessTerminationReason motivo) {
+    if (motivo == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    // The document and whatever it listened to are gone with the process.
+    m_ouvintes.clear();
+    const bool recuperar = static_cast<bool>(m_janela.config().ao_cair_processo);
+    // Later, by label: the handler loads pages or closes this very window.
+    app_gtk().no_principal([&app = app_gtk(), rotulo = m_janela.rotulo(), recuperar] {
+        auto* janela = app.janela(rotulo);
+        if (!janela) return;
+        if (!recuperar) {
+            janela->fechar();
+            return;
+        }
+        const auto& cfg = static_cast<JanelaGtk*>(janela)->config();
+        if (cfg.ao_cair_processo) cfg.ao_cair_processo(janela->webview());
+    });
 }
 
 Janela& WebViewGtk::janela() { return m_janela; }

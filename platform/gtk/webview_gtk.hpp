@@ -47,6 +47,7 @@ public:
 private:
     void conectar_sinais();
     bool decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo);
+    void processo_terminado(WebKitWebProcessTerminationReason motivo);
 
     JanelaGtk& m_janela;
     WebKitWebView* m_view;

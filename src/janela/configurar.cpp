@@ -61,6 +61,7 @@ Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto) 
     c.ao_carregar = ao_carregar_pagina;
     c.ao_mudar_titulo = ao_mudar_titulo;
     c.ao_pedir_midia = ao_pedir_midia;
+    c.ao_cair_processo = ao_cair_processo;
     auto janela = app.criar_janela(std::move(c));
     if (!janela) return erro(janela.erro());
 

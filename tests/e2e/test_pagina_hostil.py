@@ -2,6 +2,7 @@
 page, forged messages from other sites, frames and crashing page processes."""
 import json
 import os
+import signal
 import subprocess
 import sys
 
@@ -114,3 +115,52 @@ def test_gerente_de_arquivos_lento_nao_trava_a_janela(tela, programa):
         assert programa.esperar_js("window.__revelado") == {"ok": True, "valor": None}
     finally:
         parar(gerente)
+
+
+def processos_web(programa):
+    """The program's page processes."""
+    filhos = subprocess.run(["pgrep", "-P", str(programa.proc.pid)], capture_output=True, text=True).stdout.split()
+    nomes = {}
+    for pid in filhos:
+        try:
+            with open("/proc/%s/comm" % pid) as f:
+                nomes[int(pid)] = f.read().strip()
+        except FileNotFoundError:
+            pass
+    return [pid for pid, nome in nomes.items() if nome.startswith("WebKitWebProc")]
+
+
+def mostrando(programa, url):
+    programa.esperar_js("location.href === %s && document.readyState === 'complete' && !window.__antes"
+                        % json.dumps(url), 20)
+    assert programa.janela()["url"] == url
+
+
+def test_processo_da_pagina_morto_volta(programa, servico):
+    pagina = SERVICO + "browse/morta"
+    for _ in range(2):
+        servir(servico, "/browse/morta", "<p id='viva'>viva</p>")
+    programa.iniciar()
+    ir(programa, pagina)
+    programa.avaliar("window.__antes = true; return 1")
+    processos = processos_web(programa)
+    assert processos
+    for pid in processos:
+        os.kill(pid, signal.SIGKILL)
+    mostrando(programa, pagina)
+    assert programa.avaliar("return document.getElementById('viva').textContent") == "viva"
+
+
+def test_redirecionamento_para_arquivo_deixa_a_janela_funcionando(programa, servico):
+    pagina = SERVICO + "browse/antes"
+    for _ in range(2):
+        servir(servico, "/browse/antes", "<p>antes</p>")
+    servir(servico, "/browse/para-arquivo", status=302, corpo="", cabecalhos={"Location": "file:///"})
+    programa.iniciar()
+    ir(programa, pagina)
+    programa.avaliar("window.__antes = true; location.href = '/browse/para-arquivo'; return 1")
+    esperar_ate(lambda: "/browse/para-arquivo" in caminhos(servico), o_que="o redirecionamento")
+    # Whether or not the page's process survives the redirect, a working page is on screen.
+    programa.esperar_js("location.href === %s && document.readyState === 'complete'" % json.dumps(pagina), 20)
+    assert programa.janela()["url"] == pagina
+    assert processos_web(programa)

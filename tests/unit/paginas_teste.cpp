@@ -1,5 +1,7 @@
 #include "janela/paginas.hpp"
 
+#include <chrono>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,59 @@ TEST(Titulo, segue_a_pagina_sem_espacos_nas_pontas) {
                 << j->rotulo() << " '" << c.titulo << "'";
         }
     }
+}
+
+TEST(QuedaDoProcesso, recarrega_depois_entrada_e_no_maximo_tres_por_minuto) {
+    using std::chrono::seconds;
+    const Instante t0{};
+    const struct {
+        int segundo;
+        Recuperacao esperada;
+    } passos[] = {
+        {0, Recuperacao::Recarregar},
+        {5, Recuperacao::Entrada},    // the reload died too
+        {10, Recuperacao::Entrada},
+        {20, Recuperacao::Desistir},  // a fourth death within the minute
+        {59, Recuperacao::Desistir},
+        {65, Recuperacao::Desistir},  // 20, 59 and 65 still count
+        {200, Recuperacao::Recarregar},
+        {259, Recuperacao::Entrada},
+        {318, Recuperacao::Entrada},  // 259 and 318 count; 200 has aged out
+        {378, Recuperacao::Recarregar},  // a full minute after 318: a fresh start
+    };
+    std::deque<Instante> quedas;
+    for (const auto& p : passos) {
+        EXPECT_EQ(decidir_recuperacao(quedas, t0 + seconds(p.segundo)), p.esperada) << "segundo " << p.segundo;
+    }
+}
+
+TEST(QuedaDoProcesso, janela_principal_volta_ao_que_mostrava) {
+    AppTeste f(JanelaInicial::Principal);
+    auto& wv = f.webview();
+    ASSERT_TRUE(f.principal().config.ao_cair_processo);
+    // A service page on screen; the load that killed the process never committed.
+    wv.confirmada = B + "browse/painel";
+    wv.navegar(B + "redireciona-para-arquivo");
+    wv.registro.clear();
+    f.principal().config.ao_cair_processo(wv);
+    EXPECT_EQ(wv.registro, std::vector<std::string>{"navegar " + B + "browse/painel"});
+    // It dies again on the way back: the entry page, which opens the service as at start.
+    f.principal().config.ao_cair_processo(wv);
+    f.principal().config.ao_cair_processo(wv);
+    f.principal().config.ao_cair_processo(wv);
+    EXPECT_EQ(wv.registro, (std::vector<std::string>{"navegar " + B + "browse/painel",
+                                                     "navegar velkora://localhost/index.html",
+                                                     "navegar velkora://localhost/index.html"}));
+}
+
+TEST(QuedaDoProcesso, sem_documento_mostrado_vai_para_a_entrada) {
+    AppTeste f(JanelaInicial::Principal);
+    auto& wv = f.webview();
+    wv.confirmada.clear();
+    wv.navegar("");
+    wv.registro.clear();
+    ao_cair_processo(wv);
+    EXPECT_EQ(wv.registro, std::vector<std::string>{"navegar velkora://localhost/index.html"});
 }
 
 }  // namespace
