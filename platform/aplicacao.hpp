@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/resultado.hpp"
+#include "platform/navegacao.hpp"
 #include "platform/ponte.hpp"
 #include "platform/tarefas.hpp"
 
@@ -227,7 +228,9 @@ private:
 struct Manipuladores {
     std::function<void(Aplicacao&, const std::vector<std::string>& args, const std::string& pasta)>
         ao_segunda_instancia;
-    std::function<bool(WebView&, const std::string& url)> ao_navegar;
+    // Asked for every navigation of every frame; the answer holds for all of them, while
+    // outward actions belong to Quadro::Principal alone.
+    std::function<bool(WebView&, const std::string& url, Quadro quadro)> ao_navegar;
     std::function<velkora::Resultado<void>(Aplicacao&)> configurar;
     std::function<void(Aplicacao&, const std::string& id)> ao_evento_menu;
     std::function<bool(Invocacao)> ao_comando;
@@ -272,7 +275,7 @@ public:
     virtual ~Construtor() = default;
     virtual void instancia_unica(
         std::function<void(Aplicacao&, const std::vector<std::string>&, const std::string&)> cb) = 0;
-    virtual void guarda(std::function<bool(WebView&, const std::string&)> ao_navegar) = 0;
+    virtual void guarda(std::function<bool(WebView&, const std::string&, Quadro)> ao_navegar) = 0;
     virtual void geometria(ConfigGeometria config) = 0;
     virtual void notificacoes() = 0;
     virtual void abridor() = 0;

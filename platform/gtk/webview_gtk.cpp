@@ -6,8 +6,27 @@
 #include "platform/gtk/janela_gtk.hpp"
 #include "platform/gtk/midia_gtk.hpp"
 #include "platform/gtk/ponte_gtk.hpp"
+#include "platform/navegacao.hpp"
+#include "platform/url.hpp"
 
 namespace plataforma::gtk {
+
+namespace {
+
+// Schemes WebKit cannot show, handed outside by the guard. Their navigations are let
+// through to fail where they were asked: only a failure of the top frame (load-failed)
+// reaches the guard as the top frame's own.
+bool so_de_fora(const std::string& uri) {
+    auto u = Url::analisar(uri);
+    return u && u->esquema() == "mailto";
+}
+
+bool http(const std::string& uri) {
+    auto u = Url::analisar(uri);
+    return u && (u->esquema() == "http" || u->esquema() == "https");
+}
+
+}  // namespace
 
 WebViewGtk::WebViewGtk(JanelaGtk& janela, WebKitWebView* view, std::string rotulo)
     : m_janela(janela), m_view(view), m_rotulo(std::move(rotulo)) {
@@ -33,6 +52,15 @@ void WebViewGtk::conectar_sinais() {
             if (cfg.ao_carregar) cfg.ao_carregar(*this, EventoCarga::Fim, url());
         }
     });
+    m_conexoes.conectar(m_view, "load-failed",
+                        [this](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*) -> gboolean {
+                            const std::string endereco = texto_ou_vazio(uri);
+                            if (!so_de_fora(endereco)) return FALSE;
+                            const auto& guarda = app_gtk().manipuladores().ao_navegar;
+                            if (guarda) guarda(*this, endereco, Quadro::Principal);
+                            // The page stays, with no error page over it.
+                            return TRUE;
+                        });
     m_conexoes.conectar(m_view, "notify::title", [this](WebKitWebView* view, GParamSpec*) {
         const auto& cfg = m_janela.config();
         if (cfg.ao_mudar_titulo) cfg.ao_mudar_titulo(*this, texto_ou_vazio(webkit_web_view_get_title(view)));
@@ -59,9 +87,33 @@ bool WebViewGtk::decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType
         return true;
     }
     auto* nav = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decisao));
-    std::string uri = texto_ou_vazio(webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav)));
+    WebKitURIRequest* pedido = webkit_navigation_action_get_request(nav);
+    std::string uri = texto_ou_vazio(webkit_uri_request_get_uri(pedido));
+    const bool da_shell = !webkit_navigation_action_is_redirect(nav) && uri == m_pedido_shell;
+    if (da_shell) m_pedido_shell.clear();
     const auto& guarda = app_gtk().manipuladores().ao_navegar;
-    if (guarda && !guarda(*this, uri)) {
+    if (!guarda) {
+        webkit_policy_decision_use(decisao);
+        return true;
+    }
+    if (so_de_fora(uri)) {
+        guarda(*this, uri, Quadro::Outro);
+        webkit_policy_decision_use(decisao);
+        return true;
+    }
+    Quadro quadro = Quadro::Outro;
+    if (http(uri)) {
+        PedidoNavegacao p;
+        if (SoupMessageHeaders* cabecalhos = webkit_uri_request_get_http_headers(pedido)) {
+            if (const char* referer = soup_message_headers_get_one(cabecalhos, "Referer")) p.referer = referer;
+        }
+        p.redirecionamento = webkit_navigation_action_is_redirect(nav);
+        p.carregando = webkit_web_view_is_loading(m_view);
+        p.da_shell = da_shell;
+        p.documento = m_url_confirmada;
+        quadro = quadro_da_navegacao(p);
+    }
+    if (!guarda(*this, uri, quadro)) {
         webkit_policy_decision_ignore(decisao);
         return true;
     }
@@ -93,6 +145,7 @@ AplicacaoGtk& WebViewGtk::app_gtk() { return m_janela.app_gtk(); }
 std::string WebViewGtk::url() const { return texto_ou_vazio(webkit_web_view_get_uri(m_view)); }
 
 bool WebViewGtk::navegar(const std::string& url) {
+    m_pedido_shell = url;
     webkit_web_view_load_uri(m_view, url.c_str());
     return true;
 }

@@ -54,6 +54,8 @@ private:
     std::string m_rotulo;
     std::set<std::string> m_ouvintes;
     std::string m_url_confirmada;
+    // The address of the shell's own last load, until its navigation is decided.
+    std::string m_pedido_shell;
     // Last: its connections end before anything they reach goes.
     Conexoes m_conexoes;
 };

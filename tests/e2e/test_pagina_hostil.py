@@ -164,3 +164,54 @@ def test_redirecionamento_para_arquivo_deixa_a_janela_funcionando(programa, serv
     programa.esperar_js("location.href === %s && document.readyState === 'complete'" % json.dumps(pagina), 20)
     assert programa.janela()["url"] == pagina
     assert processos_web(programa)
+
+
+EMAIL = "demo@velkora.com.br"
+TOKEN = "1700000000_5151_" + "0123456789abcdef" * 2
+INICIO = SERVICO + "tandro/"
+
+# A frame of another site that tries to open the mail client again and again, then to
+# send the window through the session check, and reports when it is done.
+MOLDURA = """<!doctype html><html><body><script>
+  var n = 0;
+  function proximo() {
+    if (n < 15) { n++; location.href = 'mailto:moldura' + n + '@example.org'; setTimeout(proximo, 30); return; }
+    location.href = %s;
+    setTimeout(function () { top.postMessage({ moldura: 'feito' }, '*'); }, 300);
+  }
+  proximo();
+</script></body></html>""" % json.dumps(SERVICO + "login")
+
+
+def pedidos_eu(servico):
+    return [r for r in servico.pedidos() if r["acao"] == "eu"]
+
+
+def test_moldura_nao_comanda_a_janela(programa, servico):
+    assert servico.comando(cmd="sessao", token=TOKEN, email=EMAIL)["ok"]
+    programa.escrever_sessao(TOKEN)
+    programa.iniciar()
+    programa.esperar_js("location.href === %s && document.readyState === 'complete'" % json.dumps(INICIO), 20)
+
+    servir(servico, "/moldura-hostil", cabecalhos=HTML, corpo=MOLDURA)
+    servir(servico, "/browse/com-moldura", "<iframe src='%smoldura-hostil'></iframe>" % OUTRO_SITE,
+           cabeca="<script>window.__feito = false; window.addEventListener('message', function (ev) {"
+                  " if (ev.data && ev.data.moldura === 'feito') window.__feito = true; });</script>")
+    servir(servico, "/browse/depois", "<p>depois</p>")
+    ir(programa, SERVICO + "browse/com-moldura")
+    programa.esperar_js("window.__feito === true", 20)
+    # Every decision the frame asked for comes before the top frame's next navigation.
+    ir(programa, SERVICO + "browse/depois")
+
+    # The top frame's own mail link and blocked page act as always.
+    programa.avaliar("location.href = 'mailto:topo@example.org'; return 1")
+    esperar_ate(lambda: "mailto:topo@example.org" in programa.abertos(), o_que="o correio do topo")
+    assert [a for a in programa.abertos() if a.startswith("mailto:")] == ["mailto:topo@example.org"]
+    assert programa.janela()["url"] == SERVICO + "browse/depois"
+    assert pedidos_eu(servico) == []
+
+    ir_login = "location.href = %s; return 1" % json.dumps(SERVICO + "login")
+    programa.avaliar(ir_login)
+    esperar_ate(lambda: len(pedidos_eu(servico)) == 1, o_que="a verificação da sessão")
+    programa.esperar_js("location.href === %s && document.readyState === 'complete'" % json.dumps(INICIO), 20)
+    assert len(pedidos_eu(servico)) == 1
