@@ -220,7 +220,8 @@ std::optional<std::string> preparar(std::string_view bruto) {
     while (!resto.empty() && (resto.front() == '/' || resto.front() == '\\')) resto.remove_prefix(1);
     const size_t fim_autoridade = resto.find_first_of("/\\?#");
     std::string_view autoridade = resto.substr(0, fim_autoridade);
-    std::string_view depois = fim_autoridade == std::string_view::npos ? std::string_view() : resto.substr(fim_autoridade);
+    std::string_view depois =
+        fim_autoridade == std::string_view::npos ? std::string_view() : resto.substr(fim_autoridade);
 
     std::string usuario;
     if (const size_t arroba = autoridade.rfind('@'); arroba != std::string_view::npos) {

@@ -170,9 +170,9 @@ EMAIL = "demo@velkora.com.br"
 TOKEN = "1700000000_5151_" + "0123456789abcdef" * 2
 INICIO = SERVICO + "tandro/"
 
-# A frame of another site that tries to open the mail client again and again, then to
+# A frame of another site (one of them sending no Referer) that tries to open the mail client again and again, then to
 # send the window through the session check, and reports when it is done.
-MOLDURA = """<!doctype html><html><body><script>
+MOLDURA = """<!doctype html><html><head>%s</head><body><script>
   var n = 0;
   function proximo() {
     if (n < 15) { n++; location.href = 'mailto:moldura' + n + '@example.org'; setTimeout(proximo, 30); return; }
@@ -180,7 +180,7 @@ MOLDURA = """<!doctype html><html><body><script>
     setTimeout(function () { top.postMessage({ moldura: 'feito' }, '*'); }, 300);
   }
   proximo();
-</script></body></html>""" % json.dumps(SERVICO + "login")
+</script></body></html>"""
 
 
 def pedidos_eu(servico):
@@ -193,13 +193,16 @@ def test_moldura_nao_comanda_a_janela(programa, servico):
     programa.iniciar()
     programa.esperar_js("location.href === %s && document.readyState === 'complete'" % json.dumps(INICIO), 20)
 
-    servir(servico, "/moldura-hostil", cabecalhos=HTML, corpo=MOLDURA)
-    servir(servico, "/browse/com-moldura", "<iframe src='%smoldura-hostil'></iframe>" % OUTRO_SITE,
-           cabeca="<script>window.__feito = false; window.addEventListener('message', function (ev) {"
-                  " if (ev.data && ev.data.moldura === 'feito') window.__feito = true; });</script>")
+    sem_referer = "<meta name='referrer' content='no-referrer'>"
+    for caminho, cabeca in (("/moldura-hostil", ""), ("/moldura-sem-referer", sem_referer)):
+        servir(servico, caminho, cabecalhos=HTML, corpo=MOLDURA % (cabeca, json.dumps(SERVICO + "login")))
+    molduras = "".join("<iframe src='%s%s'></iframe>" % (OUTRO_SITE, c) for c in ("moldura-hostil", "moldura-sem-referer"))
+    servir(servico, "/browse/com-moldura", molduras,
+           cabeca="<script>window.__feito = 0; window.addEventListener('message', function (ev) {"
+                  " if (ev.data && ev.data.moldura === 'feito') window.__feito++; });</script>")
     servir(servico, "/browse/depois", "<p>depois</p>")
     ir(programa, SERVICO + "browse/com-moldura")
-    programa.esperar_js("window.__feito === true", 20)
+    programa.esperar_js("window.__feito === 2", 20)
     # Every decision the frame asked for comes before the top frame's next navigation.
     ir(programa, SERVICO + "browse/depois")
 
