@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/resultado.hpp"
+#include "platform/navegacao.hpp"
 #include "platform/ponte.hpp"
 #include "platform/tarefas.hpp"
 
@@ -83,6 +84,9 @@ public:
     virtual Janela& janela() = 0;
     virtual Aplicacao& aplicacao() = 0;
     virtual std::string url() const = 0;
+    // The address of the document on screen, as the top frame last committed it; empty
+    // before the first commit. url() runs ahead of it while a load is on its way.
+    virtual std::string url_confirmada() const = 0;
     virtual bool navegar(const std::string& url) = 0;
     virtual bool definir_zoom(double fator) = 0;
     virtual double zoom() const = 0;
@@ -145,6 +149,9 @@ struct ConfigJanela {
     // Set for a window built for a page's request: its web view is linked to the
     // requesting one and loads the requested page rather than `url`.
     std::shared_ptr<OrigemJanela> origem;
+    // The page's process died (a crash, the out-of-memory killer). Called later on the main
+    // thread, outside the toolkit's signal. None: the window closes, as a pop-up does.
+    std::function<void(WebView&)> ao_cair_processo;
 };
 
 // One page command on its way to the program. Exactly one answer goes back; the
@@ -337,8 +344,9 @@ public:
                            const std::optional<std::string>& som) = 0;
     // Any thread: the system's default application for an http, https or mailto URL.
     virtual bool abrir_padrao(const std::string& url) = 0;
-    // The file manager shows the item selected, else its folder.
-    virtual bool revelar_arquivo(const std::string& caminho) = 0;
+    // The file manager shows the item selected, else its folder. Never waits for the
+    // file manager: feito runs later on the main thread with whether either worked.
+    virtual void revelar_arquivo(const std::string& caminho, std::function<void(bool)> feito) = 0;
     // The per-user login entry that starts the client with the registered arguments.
     virtual bool definir_inicio_automatico(bool ligado) = 0;
     virtual bool inicio_automatico() = 0;
@@ -361,7 +369,9 @@ private:
 struct Manipuladores {
     std::function<void(Aplicacao&, const std::vector<std::string>& args, const std::string& pasta)>
         ao_segunda_instancia;
-    std::function<bool(WebView&, const std::string& url)> ao_navegar;
+    // Asked for every navigation of every frame; the answer holds for all of them, while
+    // outward actions belong to Quadro::Principal alone.
+    std::function<bool(WebView&, const std::string& url, Quadro quadro)> ao_navegar;
     std::function<velkora::Resultado<void>(Aplicacao&)> configurar;
     std::function<void(Aplicacao&, const std::string& id)> ao_evento_menu;
     std::function<bool(Invocacao)> ao_comando;
@@ -406,7 +416,7 @@ public:
     virtual ~Construtor() = default;
     virtual void instancia_unica(
         std::function<void(Aplicacao&, const std::vector<std::string>&, const std::string&)> cb) = 0;
-    virtual void guarda(std::function<bool(WebView&, const std::string&)> ao_navegar) = 0;
+    virtual void guarda(std::function<bool(WebView&, const std::string&, Quadro)> ao_navegar) = 0;
     virtual void geometria(ConfigGeometria config) = 0;
     virtual void notificacoes() = 0;
     virtual void abridor() = 0;

@@ -1,6 +1,7 @@
 #include "platform/gtk/aplicacao_gtk.hpp"
 
 #include <gio/gio.h>
+#include <glib/gstdio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,6 +42,15 @@ std::string citar_exec(const std::string& arg) {
         r += c;
     }
     return r + "\"";
+}
+
+// The session token lives in these folders (the session file and the web view's cookie
+// store): only their owner may enter them, as with a browser's profile folder.
+void pasta_privada(const velkora::Resultado<std::string>& pasta) {
+    if (!pasta) return;
+    constexpr int kSoDono = 0700;
+    g_mkdir_with_parents(pasta->c_str(), kSoDono);
+    g_chmod(pasta->c_str(), kSoDono);
 }
 
 }  // namespace
@@ -107,6 +117,8 @@ void AplicacaoGtk::construir() {
         std::_Exit(1);
     };
     if (!manipuladores().configurar) falhar("nenhuma etapa de configuração");
+    pasta_privada(pasta_config());
+    pasta_privada(pasta_dados());
     auto r = manipuladores().configurar(*this);
     if (!r) falhar(r.erro());
     if (g_gancho_automacao) g_gancho_automacao(*this);
@@ -247,28 +259,54 @@ bool AplicacaoGtk::abrir_padrao(const std::string& url) {
     });
 }
 
-bool AplicacaoGtk::revelar_arquivo(const std::string& caminho) {
-    TextoG uri(g_filename_to_uri(caminho.c_str(), nullptr, nullptr));
-    if (!uri) return false;
-    if (GDBusConnection* bus = barramento()) {
-        const char* itens[] = {uri.get(), nullptr};
-        GError* e = nullptr;
-        VarianteG r(g_dbus_connection_call_sync(
-            bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-            "ShowItems", g_variant_new("(^ass)", itens, ""), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
-            &e));
-        ErroG erro(e);
-        if (r) return true;
-    }
-    // No file manager on the bus: open the enclosing folder instead.
-    auto pasta = std::filesystem::is_directory(caminho) ? std::filesystem::path(caminho)
-                                                         : std::filesystem::path(caminho).parent_path();
+namespace {
+
+// One reveal on its way: the file manager first, then the folder's default application.
+struct Revelacao {
+    std::string caminho;
+    std::function<void(bool)> feito;
+};
+
+void abrir_pasta(std::unique_ptr<Revelacao> r) {
+    auto pasta = std::filesystem::is_directory(r->caminho) ? std::filesystem::path(r->caminho)
+                                                            : std::filesystem::path(r->caminho).parent_path();
     TextoG uri_pasta(g_filename_to_uri(pasta.c_str(), nullptr, nullptr));
-    if (!uri_pasta) return false;
-    GError* e = nullptr;
-    const bool aberto = g_app_info_launch_default_for_uri(uri_pasta.get(), nullptr, &e);
-    ErroG erro(e);
-    return aberto;
+    if (!uri_pasta) return r->feito(false);
+    g_app_info_launch_default_for_uri_async(
+        uri_pasta.get(), nullptr, nullptr,
+        [](GObject*, GAsyncResult* res, gpointer p) noexcept {
+            std::unique_ptr<Revelacao> r(static_cast<Revelacao*>(p));
+            GError* e = nullptr;
+            const bool aberto = g_app_info_launch_default_for_uri_finish(res, &e);
+            ErroG erro(e);
+            r->feito(aberto);
+        },
+        r.release());
+}
+
+}  // namespace
+
+void AplicacaoGtk::revelar_arquivo(const std::string& caminho, std::function<void(bool)> feito) {
+    auto r = std::make_unique<Revelacao>(Revelacao{caminho, std::move(feito)});
+    TextoG uri(g_filename_to_uri(caminho.c_str(), nullptr, nullptr));
+    if (!uri) return r->feito(false);
+    GDBusConnection* bus = barramento();
+    if (!bus) return abrir_pasta(std::move(r));
+    const char* itens[] = {uri.get(), nullptr};
+    // Asynchronous: a slow or stuck file manager must not freeze the window.
+    g_dbus_connection_call(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+        "ShowItems", g_variant_new("(^ass)", itens, ""), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
+        [](GObject* origem, GAsyncResult* res, gpointer p) noexcept {
+            std::unique_ptr<Revelacao> r(static_cast<Revelacao*>(p));
+            GError* e = nullptr;
+            VarianteG v(g_dbus_connection_call_finish(G_DBUS_CONNECTION(origem), res, &e));
+            ErroG erro(e);
+            if (v) return r->feito(true);
+            // No file manager on the bus: open the enclosing folder instead.
+            abrir_pasta(std::move(r));
+        },
+        r.release());
 }
 
 namespace {

@@ -48,7 +48,7 @@ public:
     void notificar(const std::string& titulo, const std::string& corpo,
                    const std::optional<std::string>& som) override;
     bool abrir_padrao(const std::string& url) override;
-    bool revelar_arquivo(const std::string& caminho) override;
+    void revelar_arquivo(const std::string& caminho, std::function<void(bool)> feito) override;
     bool definir_inicio_automatico(bool ligado) override;
     bool inicio_automatico() override;
     void emitir_evento(const std::string& nome, const nlohmann::json& carga) override;

@@ -16,8 +16,8 @@ void perguntar(WebViewGtk& wv, WebKitPermissionRequest* pedido, TipoMidia tipo) 
                         : tipo == TipoMidia::Microfone      ? "o microfone"
                         : tipo == TipoMidia::Camera         ? "a câmera"
                                                             : "um dispositivo de captura";
-    auto pagina = Url::analisar(wv.url());
-    std::string origem = pagina ? pagina->host() : wv.url();
+    auto pagina = Url::analisar(wv.url_confirmada());
+    std::string origem = pagina ? pagina->host() : wv.url_confirmada();
     GtkWidget* dialogo = gtk_message_dialog_new(wv.janela_gtk().janela_gtk(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
                                                 GTK_BUTTONS_NONE, "Permitir que %s use %s?", origem.c_str(), o_que);
     gtk_dialog_add_buttons(GTK_DIALOG(dialogo), "Não permitir", GTK_RESPONSE_REJECT, "Permitir", GTK_RESPONSE_ACCEPT,

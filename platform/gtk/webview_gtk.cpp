@@ -7,8 +7,27 @@
 #include "platform/gtk/midia_gtk.hpp"
 #include "platform/gtk/ponte_gtk.hpp"
 #include "platform/gtk/popup_gtk.hpp"
+#include "platform/navegacao.hpp"
+#include "platform/url.hpp"
 
 namespace plataforma::gtk {
+
+namespace {
+
+// Schemes WebKit cannot show, handed outside by the guard. Their navigations are let
+// through to fail where they were asked: only a failure of the top frame (load-failed)
+// reaches the guard as the top frame's own.
+bool so_de_fora(const std::string& uri) {
+    auto u = Url::analisar(uri);
+    return u && u->esquema() == "mailto";
+}
+
+bool http(const std::string& uri) {
+    auto u = Url::analisar(uri);
+    return u && (u->esquema() == "http" || u->esquema() == "https");
+}
+
+}  // namespace
 
 WebViewGtk::WebViewGtk(JanelaGtk& janela, WebKitWebView* view, std::string rotulo)
     : m_janela(janela), m_view(view), m_rotulo(std::move(rotulo)) {
@@ -24,12 +43,25 @@ void WebViewGtk::conectar_sinais() {
     m_conexoes.conectar(m_view, "load-changed", [this](WebKitWebView*, WebKitLoadEvent evento) {
         const auto& cfg = m_janela.config();
         if (evento == WEBKIT_LOAD_STARTED) {
-            m_ouvintes.clear();
             if (cfg.ao_carregar) cfg.ao_carregar(*this, EventoCarga::Inicio, url());
+        } else if (evento == WEBKIT_LOAD_COMMITTED) {
+            // Only a new document drops the old one's listeners: a load that ends in a
+            // download or a 204 leaves the page, and what it listens to, in place.
+            m_ouvintes.clear();
+            m_url_confirmada = url();
         } else if (evento == WEBKIT_LOAD_FINISHED) {
             if (cfg.ao_carregar) cfg.ao_carregar(*this, EventoCarga::Fim, url());
         }
     });
+    m_conexoes.conectar(m_view, "load-failed",
+                        [this](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*) -> gboolean {
+                            const std::string endereco = texto_ou_vazio(uri);
+                            if (!so_de_fora(endereco)) return FALSE;
+                            const auto& guarda = app_gtk().manipuladores().ao_navegar;
+                            if (guarda) guarda(*this, endereco, Quadro::Principal);
+                            // The page stays, with no error page over it.
+                            return TRUE;
+                        });
     m_conexoes.conectar(m_view, "notify::title", [this](WebKitWebView* view, GParamSpec*) {
         const auto& cfg = m_janela.config();
         if (cfg.ao_mudar_titulo) cfg.ao_mudar_titulo(*this, texto_ou_vazio(webkit_web_view_get_title(view)));
@@ -38,6 +70,9 @@ void WebViewGtk::conectar_sinais() {
                         [this](WebKitWebView*, WebKitPermissionRequest* pedido) -> gboolean {
                             return decidir_midia(*this, pedido) ? TRUE : FALSE;
                         });
+    m_conexoes.conectar(m_view, "web-process-terminated", [this](WebKitWebView*, WebKitWebProcessTerminationReason m) {
+        processo_terminado(m);
+    });
     m_conexoes.conectar(m_view, "create", [this](WebKitWebView*, WebKitNavigationAction* acao) -> GtkWidget* {
         return pedir_janela(*this, acao);
     });
@@ -48,14 +83,56 @@ bool WebViewGtk::decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType
     // New windows go on to "create", where the window's own handler decides.
     if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return false;
     auto* nav = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decisao));
-    std::string uri = texto_ou_vazio(webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav)));
+    WebKitURIRequest* pedido = webkit_navigation_action_get_request(nav);
+    std::string uri = texto_ou_vazio(webkit_uri_request_get_uri(pedido));
+    const bool da_shell = !webkit_navigation_action_is_redirect(nav) && uri == m_pedido_shell;
+    if (da_shell) m_pedido_shell.clear();
     const auto& guarda = app_gtk().manipuladores().ao_navegar;
-    if (guarda && !guarda(*this, uri)) {
+    if (!guarda) {
+        webkit_policy_decision_use(decisao);
+        return true;
+    }
+    if (so_de_fora(uri)) {
+        guarda(*this, uri, Quadro::Outro);
+        webkit_policy_decision_use(decisao);
+        return true;
+    }
+    Quadro quadro = Quadro::Outro;
+    if (http(uri)) {
+        PedidoNavegacao p;
+        if (SoupMessageHeaders* cabecalhos = webkit_uri_request_get_http_headers(pedido)) {
+            if (const char* referer = soup_message_headers_get_one(cabecalhos, "Referer")) p.referer = referer;
+        }
+        p.redirecionamento = webkit_navigation_action_is_redirect(nav);
+        p.carregando = webkit_web_view_is_loading(m_view);
+        p.da_shell = da_shell;
+        p.documento = m_url_confirmada;
+        quadro = quadro_da_navegacao(p);
+    }
+    if (!guarda(*this, uri, quadro)) {
         webkit_policy_decision_ignore(decisao);
         return true;
     }
     webkit_policy_decision_use(decisao);
     return true;
+}
+
+void WebViewGtk::processo_terminado(WebKitWebProcessTerminationReason motivo) {
+    if (motivo == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    // The document and whatever it listened to are gone with the process.
+    m_ouvintes.clear();
+    const bool recuperar = static_cast<bool>(m_janela.config().ao_cair_processo);
+    // Later, by label: the handler loads pages or closes this very window.
+    app_gtk().no_principal([&app = app_gtk(), rotulo = m_janela.rotulo(), recuperar] {
+        auto* janela = app.janela(rotulo);
+        if (!janela) return;
+        if (!recuperar) {
+            janela->fechar();
+            return;
+        }
+        const auto& cfg = static_cast<JanelaGtk*>(janela)->config();
+        if (cfg.ao_cair_processo) cfg.ao_cair_processo(janela->webview());
+    });
 }
 
 Janela& WebViewGtk::janela() { return m_janela; }
@@ -64,6 +141,7 @@ AplicacaoGtk& WebViewGtk::app_gtk() { return m_janela.app_gtk(); }
 std::string WebViewGtk::url() const { return texto_ou_vazio(webkit_web_view_get_uri(m_view)); }
 
 bool WebViewGtk::navegar(const std::string& url) {
+    m_pedido_shell = url;
     webkit_web_view_load_uri(m_view, url.c_str());
     return true;
 }

@@ -27,6 +27,7 @@ public:
     Janela& janela() override;
     Aplicacao& aplicacao() override;
     std::string url() const override;
+    std::string url_confirmada() const override { return m_url_confirmada; }
     bool navegar(const std::string& url) override;
     bool definir_zoom(double fator) override;
     double zoom() const override;
@@ -40,18 +41,22 @@ public:
     JanelaGtk& janela_gtk() { return m_janela; }
     AplicacaoGtk& app_gtk();
 
-    // Events the current page asked to hear; forgotten on every load start.
+    // Events the current page asked to hear; forgotten when a new document commits.
     void ouvir(const std::string& evento) { m_ouvintes.insert(evento); }
     void deixar_de_ouvir(const std::string& evento) { m_ouvintes.erase(evento); }
 
 private:
     void conectar_sinais();
     bool decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo);
+    void processo_terminado(WebKitWebProcessTerminationReason motivo);
 
     JanelaGtk& m_janela;
     WebKitWebView* m_view;
     std::string m_rotulo;
     std::set<std::string> m_ouvintes;
+    std::string m_url_confirmada;
+    // The address of the shell's own last load, until its navigation is decided.
+    std::string m_pedido_shell;
     // Last: its connections end before anything they reach goes.
     Conexoes m_conexoes;
 };

@@ -165,9 +165,9 @@ bool AplicacaoTeste::abrir_padrao(const std::string& url) {
     return true;
 }
 
-bool AplicacaoTeste::revelar_arquivo(const std::string& caminho) {
+void AplicacaoTeste::revelar_arquivo(const std::string& caminho, std::function<void(bool)> feito) {
     revelados.push_back(caminho);
-    return revelar_funciona;
+    feito(revelar_funciona);
 }
 
 void AplicacaoTeste::emitir_evento(const std::string& nome, const nlohmann::json& carga) {

@@ -23,6 +23,7 @@ public:
     Janela& janela() override;
     Aplicacao& aplicacao() override;
     std::string url() const override { return m_url; }
+    std::string url_confirmada() const override { return confirmada; }
     bool navegar(const std::string& url) override;
     bool definir_zoom(double fator) override;
     double zoom() const override { return m_zoom; }
@@ -44,6 +45,8 @@ public:
     // Answers for the next cookie sets, first to last; true when empty.
     std::deque<bool> respostas_gravar;
     std::vector<std::string> scripts;
+    // The committed document; navegar leaves it alone, as a load that has not committed yet.
+    std::string confirmada;
 
 private:
     JanelaTeste& m_janela;
@@ -111,7 +114,7 @@ public:
     void notificar(const std::string& titulo, const std::string& corpo,
                    const std::optional<std::string>& som) override;
     bool abrir_padrao(const std::string& url) override;
-    bool revelar_arquivo(const std::string& caminho) override;
+    void revelar_arquivo(const std::string& caminho, std::function<void(bool)> feito) override;
     bool definir_inicio_automatico(bool ligado) override {
         pedidos_inicio_auto.push_back(ligado);
         if (inicio_auto_recusa) return false;

@@ -105,7 +105,13 @@ void cmd_estado(Invocacao& inv) { inv.resposta->resolver(comando_estado(*inv.app
 void cmd_revelar(Invocacao& inv) {
     auto caminho = ler_texto(inv, "caminho");
     if (!caminho) return rejeitar_argumento(inv, "caminho");
-    responder(inv, revelar(*inv.app, *caminho));
+    revelar(*inv.app, *caminho, [resposta = inv.resposta](Resultado<void> r) {
+        if (r) {
+            resposta->resolver(nullptr);
+        } else {
+            resposta->rejeitar(r.erro());
+        }
+    });
 }
 
 void cmd_cor_topo(Invocacao& inv) {
@@ -223,17 +229,22 @@ bool dentro_de(const std::string& caminho, const std::string& base) {
     return true;
 }
 
-Resultado<void> revelar(plataforma::Aplicacao& app, const std::string& caminho) {
+void revelar(plataforma::Aplicacao& app, const std::string& caminho, std::function<void(Resultado<void>)> feito) {
     auto downloads = app.pasta_downloads();
-    if (!downloads) return erro("Pasta Downloads não encontrada.");
+    if (!downloads) return feito(erro("Pasta Downloads não encontrada."));
     std::error_code ec;
     auto arquivo = std::filesystem::canonical(caminho, ec);
-    if (ec) return erro("Arquivo não encontrado.");
+    if (ec) return feito(erro("Arquivo não encontrado."));
     auto pasta = std::filesystem::canonical(*downloads, ec);
-    if (ec) return erro("Pasta Downloads não encontrada.");
-    if (!dentro_de(arquivo.string(), pasta.string())) return erro("Arquivo fora da pasta Downloads.");
-    if (!app.revelar_arquivo(arquivo.string())) return erro("Não foi possível abrir a pasta.");
-    return {};
+    if (ec) return feito(erro("Pasta Downloads não encontrada."));
+    if (!dentro_de(arquivo.string(), pasta.string())) return feito(erro("Arquivo fora da pasta Downloads."));
+    app.revelar_arquivo(arquivo.string(), [feito = std::move(feito)](bool revelado) {
+        if (revelado) {
+            feito({});
+        } else {
+            feito(erro("Não foi possível abrir a pasta."));
+        }
+    });
 }
 
 bool barra_escura(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

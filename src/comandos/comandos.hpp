@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -18,7 +19,8 @@ bool ao_comando(plataforma::Invocacao invocacao);
 nlohmann::json comando_estado(plataforma::Aplicacao& app);
 Resultado<void> prefs_salvar(plataforma::Aplicacao& app, const nlohmann::json& prefs);
 Resultado<void> abrir_externo(plataforma::Aplicacao& app, const std::string& url);
-Resultado<void> revelar(plataforma::Aplicacao& app, const std::string& caminho);
+// Checks at once; the file manager's answer comes later, on the main thread.
+void revelar(plataforma::Aplicacao& app, const std::string& caminho, std::function<void(Resultado<void>)> feito);
 void cor_topo(plataforma::Aplicacao& app, const std::string& rotulo_janela, std::uint8_t r, std::uint8_t g,
               std::uint8_t b);
 // The luminance rule of the title bar.

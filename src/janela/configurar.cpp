@@ -69,6 +69,7 @@ Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto) 
     c.ao_pedir_midia = ao_pedir_midia;
     c.ao_pedir_janela = ao_pedir_janela;
     c.ao_baixar = ao_baixar;
+    c.ao_cair_processo = ao_cair_processo;
     auto janela = app.criar_janela(std::move(c));
     if (!janela) return erro(janela.erro());
 

@@ -20,11 +20,15 @@ Decisao decidir_navegacao(const plataforma::Url& url) {
     return caminho_bloqueado(url.caminho()) ? Decisao::Bloqueado : Decisao::Sim;
 }
 
-bool ao_navegar(plataforma::WebView& webview, const std::string& texto) {
+bool ao_navegar(plataforma::WebView& webview, const std::string& texto, plataforma::Quadro quadro) {
     auto url = plataforma::Url::analisar(texto);
     if (!url) return texto.starts_with("about:");
     auto& app = webview.aplicacao();
-    switch (decidir_navegacao(*url)) {
+    const auto decisao = decidir_navegacao(*url);
+    // A frame's navigation is only answered: a third-party frame must not open
+    // applications or bounce the window through the session check.
+    if (quadro != plataforma::Quadro::Principal) return decisao == Decisao::Sim;
+    switch (decisao) {
         case Decisao::Sim:
             return true;
         case Decisao::Nao:

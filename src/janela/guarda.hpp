@@ -19,6 +19,9 @@ enum class Decisao { Sim, Nao, Correio, Bloqueado };
 // The pure part of the guard: what a URL gets, before side effects.
 Decisao decidir_navegacao(const plataforma::Url& url);
 
-bool ao_navegar(plataforma::WebView& webview, const std::string& url);
+// The answer is the same for every frame; the mail client, the session check and the
+// closing of a pop-up follow only the top frame's own navigations.
+bool ao_navegar(plataforma::WebView& webview, const std::string& url,
+                plataforma::Quadro quadro = plataforma::Quadro::Principal);
 
 }  // namespace velkora

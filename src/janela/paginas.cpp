@@ -2,12 +2,17 @@
 
 #include <fmt/format.h>
 
-#include "comandos/estado.hpp"
 #include "base/texto.hpp"
+#include "comandos/estado.hpp"
+#include "janela/inicio.hpp"
 
 namespace velkora {
 
 namespace {
+struct QuedasPagina {
+    std::deque<Instante> quedas;
+};
+
 constexpr std::string_view kSafari =
     "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
     "Version/18.0 Safari/605.1.15";
@@ -28,17 +33,54 @@ void ao_carregar_pagina(plataforma::WebView& webview, plataforma::EventoCarga ev
     estado.pagina_do_servico.exchange(eh_do_servico(url));
 }
 
-plataforma::RespostaMidia ao_pedir_midia(plataforma::WebView& webview, plataforma::TipoMidia tipo) {
-    const bool servico = webview.aplicacao().estado<Estado>().pagina_do_servico.load();
+plataforma::RespostaMidia decidir_midia(plataforma::TipoMidia tipo, const std::string& documento) {
     const bool captura = tipo == plataforma::TipoMidia::Microfone || tipo == plataforma::TipoMidia::Camera ||
                          tipo == plataforma::TipoMidia::MicrofoneECamera;
-    return captura && servico ? plataforma::RespostaMidia::Permitir : plataforma::RespostaMidia::Padrao;
+    return captura && eh_do_servico(documento) ? plataforma::RespostaMidia::Permitir
+                                               : plataforma::RespostaMidia::Padrao;
+}
+
+plataforma::RespostaMidia ao_pedir_midia(plataforma::WebView& webview, plataforma::TipoMidia tipo) {
+    // The document that asks is the one on screen: a service load that started but never
+    // committed must not lend its grant to the page still shown.
+    return decidir_midia(tipo, webview.url_confirmada());
 }
 
 void ao_mudar_titulo(plataforma::WebView& webview, const std::string& titulo) {
     auto aparado = aparar_espacos(titulo);
     if (aparado.empty()) return;
     webview.janela().definir_titulo(std::string(aparado));
+}
+
+Recuperacao decidir_recuperacao(std::deque<Instante>& quedas, Instante agora) {
+    while (!quedas.empty() && agora - quedas.front() >= kJanelaQuedas) quedas.pop_front();
+    quedas.push_back(agora);
+    if (quedas.size() > kMaximoQuedas) return Recuperacao::Desistir;
+    // The reload died too: the entry page is the program's own and takes the start road.
+    return quedas.size() == 1 ? Recuperacao::Recarregar : Recuperacao::Entrada;
+}
+
+void ao_cair_processo(plataforma::WebView& webview) {
+    auto& app = webview.aplicacao();
+    if (!app.talvez_estado<QuedasPagina>()) app.registrar(std::make_shared<QuedasPagina>());
+    auto& quedas = app.estado<QuedasPagina>().quedas;
+    switch (decidir_recuperacao(quedas, std::chrono::steady_clock::now())) {
+        case Recuperacao::Recarregar: {
+            // What was on screen, not the load that may have killed it.
+            std::string mostrada = webview.url_confirmada();
+            if (mostrada.empty()) mostrada = webview.url();
+            if (plataforma::Url::analisar(mostrada)) {
+                webview.navegar(mostrada);
+                return;
+            }
+            [[fallthrough]];
+        }
+        case Recuperacao::Entrada:
+            webview.navegar(url_local("index.html").texto());
+            return;
+        case Recuperacao::Desistir:
+            return;
+    }
 }
 
 }  // namespace velkora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -13,7 +15,23 @@ namespace velkora {
 std::string montar_user_agent(Sabor sabor, std::string_view versao);
 void abrir_fora(plataforma::Aplicacao& app, const plataforma::Url& url);
 void ao_carregar_pagina(plataforma::WebView& webview, plataforma::EventoCarga evento, const std::string& url);
+// Camera and microphone without a prompt only for a service document.
+plataforma::RespostaMidia decidir_midia(plataforma::TipoMidia tipo, const std::string& documento);
 plataforma::RespostaMidia ao_pedir_midia(plataforma::WebView& webview, plataforma::TipoMidia tipo);
 void ao_mudar_titulo(plataforma::WebView& webview, const std::string& titulo);
+
+// The main window after its page's process died.
+enum class Recuperacao {
+    Recarregar,  // the page it showed
+    Entrada,     // the entry page, which opens the service when signed in, as at start
+    Desistir,    // too many deaths this minute: a page that kills its process must not loop
+};
+using Instante = std::chrono::steady_clock::time_point;
+inline constexpr std::chrono::seconds kJanelaQuedas{60};
+inline constexpr std::size_t kMaximoQuedas = 3;
+// quedas: the deaths of the last minute, oldest first; this one is added and older ones dropped.
+Recuperacao decidir_recuperacao(std::deque<Instante>& quedas, Instante agora);
+// Main thread; the main window's record of deaths lives in the state registry.
+void ao_cair_processo(plataforma::WebView& webview);
 
 }  // namespace velkora

@@ -95,3 +95,40 @@ def test_pagina_de_fora_do_app_verifica_e_sair_volta_para_entrada(tela, binario,
         assert p.avaliar("return (await window.__VELKORA__.invoke('estado')).logado") is False
     finally:
         p.terminar()
+
+
+def legivel_por_outros(raiz, caminho):
+    """Whether a user other than the owner can read the file, walking down from raiz."""
+    pasta = raiz
+    for parte in os.path.relpath(os.path.dirname(caminho), raiz).split(os.sep):
+        if os.stat(pasta).st_mode & 0o011 == 0:
+            return False
+        pasta = os.path.normpath(os.path.join(pasta, parte))
+    return os.stat(pasta).st_mode & 0o011 != 0 and os.stat(caminho).st_mode & 0o044 != 0
+
+
+def test_pastas_do_app_so_para_o_dono(tela, binario, servico):
+    p = Programa(tela, binario)
+    # Folders an older version left open to everyone are closed at start.
+    os.makedirs(p.pasta_dados, mode=0o755)
+    p.escrever_perfil("{}")
+    os.chmod(p.pasta_config, 0o755)
+    p.iniciar()
+    try:
+        p.esperar_js("document.body.className === 'e-login'")
+        p.avaliar("""
+            document.getElementById('email').value = %s;
+            document.getElementById('senha').value = %s;
+            document.getElementById('entrar').click();
+            return true""" % (json.dumps(EMAIL), json.dumps(SENHA)))
+        esperar_inicio(p)
+        cookies = os.path.join(p.pasta_dados, "webkit", "cookies.sqlite")
+        esperar_ate(lambda: os.path.exists(cookies), o_que="o arquivo de cookies")
+        arquivos = [(pasta, os.path.join(r, a)) for pasta in (p.pasta_config, p.pasta_dados)
+                    for r, _, nomes in os.walk(pasta) for a in nomes]
+        assert {cookies, os.path.join(p.pasta_dados, "sessao")} <= {a for _, a in arquivos}
+        for pasta in (p.pasta_config, p.pasta_dados):
+            assert os.stat(pasta).st_mode & 0o777 == 0o700, pasta
+        assert [a for pasta, a in arquivos if legivel_por_outros(os.path.dirname(pasta), a)] == []
+    finally:
+        p.terminar()

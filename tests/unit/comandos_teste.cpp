@@ -258,6 +258,13 @@ TEST(AbrirExterno, so_http_https_e_mailto_abrem) {
         {"not a url", nullptr},
         {"//example.com/", nullptr},
         {"", nullptr},
+        // raw text as a browser reads it
+        {"https://evil.example\\@velkora.com.br/", "https://evil.example/@velkora.com.br/"},
+        {"http:example.com", "http://example.com/"},
+        {"https:\\\\example.com\\a b", "https://example.com/a%20b"},
+        {"https://exa mple.com/", nullptr},
+        {"https://exa<mple.com/", nullptr},
+        {"https://exa%zzmple.com/", nullptr},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.url);

@@ -151,6 +151,36 @@ TEST_F(GuardaEfeitos, bloqueado_em_janela_avulsa_fecha_a_janela) {
     EXPECT_FALSE(outra.fechada);
 }
 
+TEST_F(GuardaEfeitos, moldura_so_recebe_a_resposta) {
+    auto& popup = f.criar_janela("popup-1");
+    const struct {
+        std::string url;
+        bool permitido;
+    } casos[] = {
+        {"mailto:contato@velkora.com.br", false},
+        {B + "login", false},
+        {B, false},
+        {B + "cadastro-empresa", false},
+        {B + "tandro/", true},
+        {"https://example.com/", true},
+        {"file:///etc/passwd", false},
+    };
+    for (auto* wv : {&f.webview(), &popup.webview_teste()}) {
+        for (const auto& c : casos) {
+            EXPECT_EQ(ao_navegar(*wv, c.url, plataforma::Quadro::Outro), c.permitido) << wv->rotulo() << " " << c.url;
+        }
+    }
+    EXPECT_TRUE(f.app.abertos.empty());
+    EXPECT_FALSE(f.estado->verificando.load());
+    EXPECT_FALSE(popup.fechada);
+    EXPECT_EQ(f.app.processar(), 0u);
+    // The same from the top frame acts as before.
+    EXPECT_FALSE(ao_navegar(f.webview(), "mailto:contato@velkora.com.br", plataforma::Quadro::Principal));
+    EXPECT_EQ(f.app.abertos, std::vector<std::string>{"mailto:contato@velkora.com.br"});
+    EXPECT_FALSE(ao_navegar(popup.webview(), B + "login", plataforma::Quadro::Principal));
+    EXPECT_TRUE(popup.fechada);
+}
+
 // Holds both workers of the test double's task runtime until released, so a
 // task started meanwhile waits in the queue.
 class TrabalhadoresPresos {

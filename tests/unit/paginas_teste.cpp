@@ -1,5 +1,7 @@
 #include "janela/paginas.hpp"
 
+#include <chrono>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -107,30 +109,37 @@ TEST(PaginaDoServico, so_o_inicio_de_carga_muda_a_marca) {
 TEST(PedidoMidia, concede_microfone_e_camera_so_em_paginas_do_servico) {
     AppTeste f(JanelaInicial::Principal);
     auto& wv = f.webview();
+    const std::string local = "velkora://localhost/index.html";
+    const std::string outro = "https://example.com/";
     const struct {
-        bool servico;
+        std::string confirmada;  // the document on screen
+        std::string pendente;    // a load that started and has not committed
         TipoMidia tipo;
         RespostaMidia resposta;
     } casos[] = {
-        {true, TipoMidia::Microfone, RespostaMidia::Permitir},
-        {true, TipoMidia::Camera, RespostaMidia::Permitir},
-        {true, TipoMidia::MicrofoneECamera, RespostaMidia::Permitir},
-        {true, TipoMidia::Outro, RespostaMidia::Padrao},
-        {false, TipoMidia::Microfone, RespostaMidia::Padrao},
-        {false, TipoMidia::Camera, RespostaMidia::Padrao},
-        {false, TipoMidia::MicrofoneECamera, RespostaMidia::Padrao},
-        {false, TipoMidia::Outro, RespostaMidia::Padrao},
+        {B + "tandro/", B + "tandro/", TipoMidia::Microfone, RespostaMidia::Permitir},
+        {B + "tandro/", B + "tandro/", TipoMidia::Camera, RespostaMidia::Permitir},
+        {B + "tandro/", B + "tandro/", TipoMidia::MicrofoneECamera, RespostaMidia::Permitir},
+        {B + "tandro/", B + "tandro/", TipoMidia::Outro, RespostaMidia::Padrao},
+        // A service load that never commits lends nothing to the page on screen.
+        {outro, B + "tandro/", TipoMidia::Camera, RespostaMidia::Padrao},
+        {local, B + "tandro/", TipoMidia::Microfone, RespostaMidia::Padrao},
+        // The service page stays on screen while another site is still loading.
+        {B + "browse/", outro, TipoMidia::MicrofoneECamera, RespostaMidia::Permitir},
+        {outro, outro, TipoMidia::Microfone, RespostaMidia::Padrao},
+        {local, local, TipoMidia::Camera, RespostaMidia::Padrao},
+        {"", B, TipoMidia::Camera, RespostaMidia::Padrao},
+        {"https://www.127.0.0.1.example/", B, TipoMidia::Camera, RespostaMidia::Padrao},
     };
     for (const auto& c : casos) {
-        f.estado->pagina_do_servico = c.servico;
+        wv.navegar(c.pendente);
+        wv.confirmada = c.confirmada;
+        // Whatever the load-start flag says.
+        ao_carregar_pagina(wv, EventoCarga::Inicio, c.pendente);
         EXPECT_EQ(ao_pedir_midia(wv, c.tipo), c.resposta)
-            << "serviço " << c.servico << " tipo " << static_cast<int>(c.tipo);
+            << c.confirmada << " / " << c.pendente << " tipo " << static_cast<int>(c.tipo);
+        EXPECT_EQ(decidir_midia(c.tipo, c.confirmada), c.resposta);
     }
-    // Through the load handler: the entry page goes to the prompt, the service is granted.
-    ao_carregar_pagina(wv, EventoCarga::Inicio, "velkora://localhost/index.html");
-    EXPECT_EQ(ao_pedir_midia(wv, TipoMidia::Microfone), RespostaMidia::Padrao);
-    ao_carregar_pagina(wv, EventoCarga::Inicio, B + "tandro/");
-    EXPECT_EQ(ao_pedir_midia(wv, TipoMidia::Camera), RespostaMidia::Permitir);
 }
 
 TEST(Titulo, segue_a_pagina_sem_espacos_nas_pontas) {
@@ -162,6 +171,59 @@ TEST(Titulo, segue_a_pagina_sem_espacos_nas_pontas) {
                 << j->rotulo() << " '" << c.titulo << "'";
         }
     }
+}
+
+TEST(QuedaDoProcesso, recarrega_depois_entrada_e_no_maximo_tres_por_minuto) {
+    using std::chrono::seconds;
+    const Instante t0{};
+    const struct {
+        int segundo;
+        Recuperacao esperada;
+    } passos[] = {
+        {0, Recuperacao::Recarregar},
+        {5, Recuperacao::Entrada},    // the reload died too
+        {10, Recuperacao::Entrada},
+        {20, Recuperacao::Desistir},  // a fourth death within the minute
+        {59, Recuperacao::Desistir},
+        {65, Recuperacao::Desistir},  // 20, 59 and 65 still count
+        {200, Recuperacao::Recarregar},
+        {259, Recuperacao::Entrada},
+        {318, Recuperacao::Entrada},  // 259 and 318 count; 200 has aged out
+        {378, Recuperacao::Recarregar},  // a full minute after 318: a fresh start
+    };
+    std::deque<Instante> quedas;
+    for (const auto& p : passos) {
+        EXPECT_EQ(decidir_recuperacao(quedas, t0 + seconds(p.segundo)), p.esperada) << "segundo " << p.segundo;
+    }
+}
+
+TEST(QuedaDoProcesso, janela_principal_volta_ao_que_mostrava) {
+    AppTeste f(JanelaInicial::Principal);
+    auto& wv = f.webview();
+    ASSERT_TRUE(f.principal().config.ao_cair_processo);
+    // A service page on screen; the load that killed the process never committed.
+    wv.confirmada = B + "browse/painel";
+    wv.navegar(B + "redireciona-para-arquivo");
+    wv.registro.clear();
+    f.principal().config.ao_cair_processo(wv);
+    EXPECT_EQ(wv.registro, std::vector<std::string>{"navegar " + B + "browse/painel"});
+    // It dies again on the way back: the entry page, which opens the service as at start.
+    f.principal().config.ao_cair_processo(wv);
+    f.principal().config.ao_cair_processo(wv);
+    f.principal().config.ao_cair_processo(wv);
+    EXPECT_EQ(wv.registro, (std::vector<std::string>{"navegar " + B + "browse/painel",
+                                                     "navegar velkora://localhost/index.html",
+                                                     "navegar velkora://localhost/index.html"}));
+}
+
+TEST(QuedaDoProcesso, sem_documento_mostrado_vai_para_a_entrada) {
+    AppTeste f(JanelaInicial::Principal);
+    auto& wv = f.webview();
+    wv.confirmada.clear();
+    wv.navegar("");
+    wv.registro.clear();
+    ao_cair_processo(wv);
+    EXPECT_EQ(wv.registro, std::vector<std::string>{"navegar velkora://localhost/index.html"});
 }
 
 }  // namespace

@@ -140,7 +140,6 @@ TEST(EhDoServico, base_compilada_do_teste) {
     conferir(base, {
                        {origem.c_str(), true},
                        {com_caminho.c_str(), true},
-                       {www.c_str(), true},
                        {outra_porta.c_str(), false},
                        {sem_porta.c_str(), false},
                        {https.c_str(), false},
@@ -148,6 +147,9 @@ TEST(EhDoServico, base_compilada_do_teste) {
     EXPECT_TRUE(eh_do_servico(analisar(origem)));
     EXPECT_TRUE(eh_do_servico(com_caminho));
     EXPECT_FALSE(eh_do_servico(outra_porta));
+    // "www." before an IPv4 address is no URL at all, as browsers read it; the "www." form
+    // of a named host is covered by the https table above.
+    EXPECT_FALSE(eh_do_servico(www));
     EXPECT_FALSE(eh_do_servico("nao e url"));
     EXPECT_FALSE(eh_do_servico(""));
 }

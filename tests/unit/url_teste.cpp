@@ -41,7 +41,8 @@ TEST(Url, analisa_como_um_navegador) {
         // not absolute URLs
         {"not a url", "", "", "", {}, {}},
         {"/relativo", "", "", "", {}, {}},
-        {"http:///sem-host", "", "", "", {}, {}},
+        // any run of slashes may stand before the host of an http(s) URL
+        {"http:///sem-host", "http://sem-host/", "http", "sem-host", {}, 80},
         {"http://x.com:99999/", "", "", "", {}, {}},
         {"", "", "", "", {}, {}},
     };
@@ -60,6 +61,71 @@ TEST(Url, analisa_como_um_navegador) {
         EXPECT_EQ(url->porta_efetiva(), c.porta_efetiva);
         // The text form parses back to the same value.
         EXPECT_EQ(Url::analisar(url->texto()), url);
+    }
+}
+
+// Raw address text from pages, read as browsers read it; the cases are the URL
+// standard's own examples (no base URL).
+TEST(Url, le_texto_cru_como_o_padrao_de_urls) {
+    const struct {
+        const char* entrada;
+        const char* esperado;  // nullptr: rejected
+    } casos[] = {
+        // parsing examples
+        {"https:example.org", "https://example.org/"},
+        {"http:example.com", "http://example.com/"},
+        {"https://////example.com///", "https://example.com///"},
+        {"https://example.com/././foo", "https://example.com/foo"},
+        {"hello:world", "hello:world"},
+        {"https://user:password@example.org/", "https://user:password@example.org/"},
+        {"https://example.org/foo bar", "https://example.org/foo%20bar"},
+        {"https://EXAMPLE.com/../x", "https://example.com/x"},
+        {"https://ex ample.org/", nullptr},
+        {"example", nullptr},
+        {"https://example.com:demo", nullptr},
+        {"http://[www.example.com]/", nullptr},
+        {"https://example.org//", "https://example.org//"},
+        {"https://example.com/[]?[]#[]", "https://example.com/[]?[]#[]"},
+        {"https://example/%?%#%", "https://example/%?%#%"},
+        {"https://example/%25?%25#%25", "https://example/%25?%25#%25"},
+        // host parsing examples
+        {"https://EXAMPLE.COM/", "https://example.com/"},
+        {"https://example%2Ecom/", "https://example.com/"},
+        {"https://fa\xC3\x9F.example/", "https://xn--fa-hia.example/"},
+        {"https://0/", "https://0.0.0.0/"},
+        {"https://%30/", "https://0.0.0.0/"},
+        {"https://0x/", "https://0.0.0.0/"},
+        {"https://0xffffffff/", "https://255.255.255.255/"},
+        {"https://[0:0::1]/", "https://[::1]/"},
+        {"https://[0:0::1%5D/", nullptr},
+        {"https://[0:0::%31]/", nullptr},
+        {"https://09/", nullptr},
+        {"https://example.255/", nullptr},
+        {"https://example^example/", nullptr},
+        // a backslash is a slash: the text after it is path, not the host
+        {"https://evil.example\\@velkora.com.br/", "https://evil.example/@velkora.com.br/"},
+        {"http:\\\\example.com\\a\\b?c\\d", "http://example.com/a/b?c\\d"},
+        {"  https://example.com/\ta\nb  ", "https://example.com/ab"},
+        {"https://example.com/%2e/a/%2E%2e/b", "https://example.com/b"},
+        {"https://127.1/", "https://127.0.0.1/"},
+        {"https://a@b@example.com/", "https://a%40b@example.com/"},
+        // forbidden host code points
+        {"https://exa<mple.com/", nullptr},
+        {"https://exa%zzmple.com/", nullptr},
+        {"https://exa%20mple.com/", nullptr},
+        {"https://exa|mple.com/", nullptr},
+        {"http://", nullptr},
+        {"https://x.com:65536/", nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        auto url = Url::analisar(c.entrada);
+        if (!c.esperado) {
+            EXPECT_FALSE(url.has_value()) << url->texto();
+            continue;
+        }
+        ASSERT_TRUE(url.has_value());
+        EXPECT_EQ(url->texto(), c.esperado);
     }
 }
 

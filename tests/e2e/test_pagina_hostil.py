@@ -1,0 +1,220 @@
+"""What a hostile or broken page can do to the window: loads that never replace the
+page, forged messages from other sites, frames and crashing page processes."""
+import json
+import os
+import signal
+import subprocess
+import sys
+
+from gi.repository import GLib
+
+from ambiente import esperar_ate, parar
+
+SERVICO = "http://127.0.0.1:18931/"
+OUTRO_SITE = "http://localhost:18931/"
+HTML = {"Content-Type": "text/html; charset=utf-8"}
+
+
+def servir(servico, caminho, corpo="", cabeca="", **resposta):
+    """Serves one answer at caminho, once; an HTML page unless told otherwise."""
+    r = {"status": 200, "cabecalhos": HTML,
+         "corpo": "<!doctype html><html><head><meta charset='utf-8'><title>Teste</title>%s</head>"
+                  "<body>%s</body></html>" % (cabeca, corpo)}
+    r.update(resposta)
+    assert servico.comando(cmd="roteiro", acao=caminho, respostas=[r])["ok"]
+
+
+def ir(programa, url):
+    try:
+        programa.avaliar("location.href = %s; return 1" % json.dumps(url))
+    except GLib.Error:
+        pass  # the page went away while answering
+    programa.esperar_js("location.href === %s && document.readyState === 'complete'" % json.dumps(url))
+
+
+def caminhos(servico):
+    return [r["caminho"] for r in servico.pedidos()]
+
+
+def test_ouvintes_ficam_com_o_documento(programa, servico):
+    servir(servico, "/browse/ouvinte", "<a id='baixar' href='/browse/arquivo.pdf'>baixar</a>"
+                                       "<a id='vazio' href='/browse/sem-conteudo'>nada</a>")
+    servir(servico, "/browse/arquivo.pdf", status=200, corpo="%PDF-1.4 teste",
+           cabecalhos={"Content-Type": "application/pdf", "Content-Disposition": "attachment; filename=a.pdf"})
+    servir(servico, "/browse/sem-conteudo", status=204, corpo=None, cabecalhos={})
+    programa.iniciar()
+    ir(programa, SERVICO + "browse/ouvinte")
+    programa.avaliar("""
+        window.__recebidos = [];
+        await window.__VELKORA__.listen('baixado', (e) => window.__recebidos.push(e.payload));
+        return 1""")
+    # One load at a time: a second click would cancel the first before it is sent.
+    for link, caminho in (("baixar", "/browse/arquivo.pdf"), ("vazio", "/browse/sem-conteudo")):
+        programa.avaliar("document.getElementById(%s).click(); return 1" % json.dumps(link))
+        esperar_ate(lambda: caminho in caminhos(servico), o_que=caminho)
+    # Both loads have ended without replacing the page.
+    programa.esperar_js("document.readyState === 'complete' && window.__recebidos !== undefined")
+    programa.emitir("baixado", {"nome": "a.pdf"})
+    assert programa.esperar_js("window.__recebidos.length && window.__recebidos") == [{"nome": "a.pdf"}]
+
+
+
+def test_mensagem_crua_de_outro_site_com_url_forjada(programa, servico):
+    """The relay must add the address it reads itself: a url field in the message is ignored."""
+    servir(servico, "/forjar")
+    programa.iniciar()
+    ir(programa, OUTRO_SITE + "forjar")
+    programa.avaliar("""
+        var forjado = %s;
+        var n = 0;
+        [['abrir_externo', { url: forjado + 'forjado' }], ['cor_topo', { r: 1, g: 2, b: 3 }],
+         ['core:event|listen', { event: 'baixado' }]].forEach(function (c) {
+          ++n;
+          window.postMessage({ __velkora: 'invocar', id: 7000 + n, cmd: c[0], args: c[1], url: forjado,
+                               location: forjado, href: forjado }, '*');
+        });
+        window.__respostas = []; window.__eventos = [];
+        window.addEventListener('message', function (ev) {
+          if (ev.data && ev.data.__velkora === 'resposta') window.__respostas.push(ev.data);
+          if (ev.data && ev.data.__velkora === 'evento') window.__eventos.push(ev.data);
+        });
+        return 1""" % json.dumps(SERVICO + "browse/"))
+    # Every call is answered, and refused.
+    respostas = programa.esperar_js("window.__respostas.length === 3 && window.__respostas")
+    assert [r["ok"] for r in respostas] == [False, False, False]
+    programa.emitir("baixado", {"nome": "x"})
+    assert programa.avaliar("return window.__eventos") == []
+    assert not [a for a in programa.abertos() if "forjado" in a]
+    assert programa.janela()["cor"] != [1, 2, 3]
+
+
+def test_gerente_de_arquivos_lento_nao_trava_a_janela(tela, programa):
+    gerente = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                             "gerente_arquivos_falso.py")],
+                               env=tela.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+    try:
+        assert gerente.stdout.readline().strip() == "PRONTO"
+        arquivo = os.path.join(programa.casa, "Downloads", "a.txt")
+        os.makedirs(os.path.dirname(arquivo))
+        with open(arquivo, "w") as f:
+            f.write("x")
+        programa.iniciar()
+        programa.esperar_js("location.protocol === 'velkora:' && document.readyState === 'complete'")
+        programa.avaliar("""
+            window.__revelado = null;
+            window.__VELKORA__.invoke('revelar', { caminho: %s }).then(
+              (v) => { window.__revelado = { ok: true, valor: v }; },
+              (e) => { window.__revelado = { ok: false, valor: String(e) }; });
+            return 1""" % json.dumps(arquivo))
+        assert json.loads(gerente.stdout.readline())["itens"] == ["file://" + arquivo]
+        # The file manager has not answered: the window still does.
+        assert programa._chamar("Janelas", None, 1000)
+        assert programa.avaliar("return window.__revelado") is None
+        gerente.stdin.write("responder\n")
+        gerente.stdin.flush()
+        assert programa.esperar_js("window.__revelado") == {"ok": True, "valor": None}
+    finally:
+        parar(gerente)
+
+
+def processos_web(programa):
+    """The program's page processes."""
+    filhos = subprocess.run(["pgrep", "-P", str(programa.proc.pid)], capture_output=True, text=True).stdout.split()
+    nomes = {}
+    for pid in filhos:
+        try:
+            with open("/proc/%s/comm" % pid) as f:
+                nomes[int(pid)] = f.read().strip()
+        except FileNotFoundError:
+            pass
+    return [pid for pid, nome in nomes.items() if nome.startswith("WebKitWebProc")]
+
+
+def mostrando(programa, url):
+    programa.esperar_js("location.href === %s && document.readyState === 'complete' && !window.__antes"
+                        % json.dumps(url), 20)
+    assert programa.janela()["url"] == url
+
+
+def test_processo_da_pagina_morto_volta(programa, servico):
+    pagina = SERVICO + "browse/morta"
+    for _ in range(2):
+        servir(servico, "/browse/morta", "<p id='viva'>viva</p>")
+    programa.iniciar()
+    ir(programa, pagina)
+    programa.avaliar("window.__antes = true; return 1")
+    processos = processos_web(programa)
+    assert processos
+    for pid in processos:
+        os.kill(pid, signal.SIGKILL)
+    mostrando(programa, pagina)
+    assert programa.avaliar("return document.getElementById('viva').textContent") == "viva"
+
+
+def test_redirecionamento_para_arquivo_deixa_a_janela_funcionando(programa, servico):
+    pagina = SERVICO + "browse/antes"
+    for _ in range(2):
+        servir(servico, "/browse/antes", "<p>antes</p>")
+    servir(servico, "/browse/para-arquivo", status=302, corpo="", cabecalhos={"Location": "file:///"})
+    programa.iniciar()
+    ir(programa, pagina)
+    programa.avaliar("window.__antes = true; location.href = '/browse/para-arquivo'; return 1")
+    esperar_ate(lambda: "/browse/para-arquivo" in caminhos(servico), o_que="o redirecionamento")
+    # Whether or not the page's process survives the redirect, a working page is on screen.
+    programa.esperar_js("location.href === %s && document.readyState === 'complete'" % json.dumps(pagina), 20)
+    assert programa.janela()["url"] == pagina
+    assert processos_web(programa)
+
+
+EMAIL = "demo@velkora.com.br"
+TOKEN = "1700000000_5151_" + "0123456789abcdef" * 2
+INICIO = SERVICO + "tandro/"
+
+# A frame of another site (one of them sending no Referer) that tries to open the mail client again and again, then to
+# send the window through the session check, and reports when it is done.
+MOLDURA = """<!doctype html><html><head>%s</head><body><script>
+  var n = 0;
+  function proximo() {
+    if (n < 15) { n++; location.href = 'mailto:moldura' + n + '@example.org'; setTimeout(proximo, 30); return; }
+    location.href = %s;
+    setTimeout(function () { top.postMessage({ moldura: 'feito' }, '*'); }, 300);
+  }
+  proximo();
+</script></body></html>"""
+
+
+def pedidos_eu(servico):
+    return [r for r in servico.pedidos() if r["acao"] == "eu"]
+
+
+def test_moldura_nao_comanda_a_janela(programa, servico):
+    assert servico.comando(cmd="sessao", token=TOKEN, email=EMAIL)["ok"]
+    programa.escrever_sessao(TOKEN)
+    programa.iniciar()
+    programa.esperar_js("location.href === %s && document.readyState === 'complete'" % json.dumps(INICIO), 20)
+
+    sem_referer = "<meta name='referrer' content='no-referrer'>"
+    for caminho, cabeca in (("/moldura-hostil", ""), ("/moldura-sem-referer", sem_referer)):
+        servir(servico, caminho, cabecalhos=HTML, corpo=MOLDURA % (cabeca, json.dumps(SERVICO + "login")))
+    molduras = "".join("<iframe src='%s%s'></iframe>" % (OUTRO_SITE, c) for c in ("moldura-hostil", "moldura-sem-referer"))
+    servir(servico, "/browse/com-moldura", molduras,
+           cabeca="<script>window.__feito = 0; window.addEventListener('message', function (ev) {"
+                  " if (ev.data && ev.data.moldura === 'feito') window.__feito++; });</script>")
+    servir(servico, "/browse/depois", "<p>depois</p>")
+    ir(programa, SERVICO + "browse/com-moldura")
+    programa.esperar_js("window.__feito === 2", 20)
+    # Every decision the frame asked for comes before the top frame's next navigation.
+    ir(programa, SERVICO + "browse/depois")
+
+    # The top frame's own mail link and blocked page act as always.
+    programa.avaliar("location.href = 'mailto:topo@example.org'; return 1")
+    esperar_ate(lambda: "mailto:topo@example.org" in programa.abertos(), o_que="o correio do topo")
+    assert [a for a in programa.abertos() if a.startswith("mailto:")] == ["mailto:topo@example.org"]
+    assert programa.janela()["url"] == SERVICO + "browse/depois"
+    assert pedidos_eu(servico) == []
+
+    ir_login = "location.href = %s; return 1" % json.dumps(SERVICO + "login")
+    programa.avaliar(ir_login)
+    esperar_ate(lambda: len(pedidos_eu(servico)) == 1, o_que="a verificação da sessão")
+    programa.esperar_js("location.href === %s && document.readyState === 'complete'" % json.dumps(INICIO), 20)
+    assert len(pedidos_eu(servico)) == 1
