@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gtk/aplicacao_gtk.hpp"
+#include "platform/gtk/sinais.hpp"
 #include "platform/gtk/webview_gtk.hpp"
 
 namespace plataforma::gtk {
@@ -111,8 +112,12 @@ private:
                 }
                 dbusmenu_menuitem_property_set(mi, DBUSMENU_MENUITEM_PROP_LABEL, item.texto.c_str());
                 m_itens[item.id] = mi;
-                m_ids[mi] = item.id;
-                g_signal_connect(mi, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(ao_ativar_item), this);
+                // The items live with the tray, and the tray with the application.
+                conectar(mi, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, [this, id = item.id](DbusmenuMenuitem*, guint) {
+                    // A copy: the handler may end the program or change the menu.
+                    const std::string escolhido = id;
+                    if (m_app.manipuladores().ao_evento_menu) m_app.manipuladores().ao_evento_menu(m_app, escolhido);
+                });
                 break;
             case ItemMenu::Tipo::Submenu:
                 dbusmenu_menuitem_property_set(mi, DBUSMENU_MENUITEM_PROP_LABEL, item.texto.c_str());
@@ -125,15 +130,6 @@ private:
         }
         dbusmenu_menuitem_child_append(pai, mi);
         return {};
-    }
-
-    static void ao_ativar_item(DbusmenuMenuitem* mi, guint, gpointer dados) noexcept {
-        auto* self = static_cast<BandejaGtk*>(dados);
-        auto it = self->m_ids.find(mi);
-        if (it == self->m_ids.end()) return;
-        // A copy: the handler may end the program or change the menu.
-        const std::string id = it->second;
-        if (self->m_app.manipuladores().ao_evento_menu) self->m_app.manipuladores().ao_evento_menu(self->m_app, id);
     }
 
     static void vigia_apareceu(GDBusConnection* bus, const gchar*, const gchar*, gpointer) noexcept {
@@ -223,7 +219,6 @@ private:
     Ref<DbusmenuMenuitem> m_raiz;
     Ref<DbusmenuServer> m_servidor;
     std::map<std::string, DbusmenuMenuitem*> m_itens;
-    std::map<DbusmenuMenuitem*, std::string> m_ids;
 };
 
 velkora::Resultado<void> AplicacaoGtk::criar_bandeja(ConfigBandeja config) {

@@ -8,6 +8,7 @@
 #include "platform/atalho.hpp"
 #include "platform/gtk/aplicacao_gtk.hpp"
 #include "platform/gtk/janela_gtk.hpp"
+#include "platform/gtk/sinais.hpp"
 #include "platform/gtk/webview_gtk.hpp"
 
 namespace plataforma::gtk {
@@ -71,7 +72,7 @@ void editar(JanelaGtk* janela, const char* comando) {
     webkit_web_view_execute_editing_command(static_cast<WebViewGtk&>(janela->webview()).view(), comando);
 }
 
-void executar_predefinida(Predefinida& p) {
+void executar_predefinida(const Predefinida& p) {
     AplicacaoGtk& app = *p.app;
     JanelaGtk* frente = janela_da_frente(app);
     switch (p.acao) {
@@ -126,16 +127,7 @@ void executar_predefinida(Predefinida& p) {
     }
 }
 
-void ao_predefinida(GSimpleAction*, GVariant*, gpointer dados) noexcept {
-    executar_predefinida(*static_cast<Predefinida*>(dados));
-}
 
-void ao_evento(GSimpleAction*, GVariant* parametro, gpointer dados) noexcept {
-    auto* app = static_cast<AplicacaoGtk*>(dados);
-    if (!parametro || !g_variant_is_of_type(parametro, G_VARIANT_TYPE_STRING)) return;
-    const std::string id = g_variant_get_string(parametro, nullptr);
-    if (app->manipuladores().ao_evento_menu) app->manipuladores().ao_evento_menu(*app, id);
-}
 
 class Construcao {
 public:
@@ -214,10 +206,10 @@ private:
         if (!nome) return velkora::erro("item predefinido sem ação: " + item.texto);
         if (!g_action_map_lookup_action(G_ACTION_MAP(m_app.gtk_app()), nome)) {
             auto acao = Ref<GSimpleAction>::tomar(g_simple_action_new(nome, nullptr));
-            g_signal_connect_data(acao.get(), "activate", G_CALLBACK(ao_predefinida),
-                                  new Predefinida{&m_app, item.acao, item.sobre},
-                                  [](gpointer p, GClosure*) noexcept { delete static_cast<Predefinida*>(p); },
-                                  GConnectFlags{});
+            conectar(acao.get(), "activate",
+                     [p = Predefinida{&m_app, item.acao, item.sobre}](GSimpleAction*, GVariant*) {
+                         executar_predefinida(p);
+                     });
             g_action_map_add_action(G_ACTION_MAP(m_app.gtk_app()), G_ACTION(acao.get()));
             auto atalhos = atalhos_predefinidos(item.acao);
             if (!atalhos.empty()) {
@@ -240,7 +232,12 @@ velkora::Resultado<void> AplicacaoGtk::instalar_menu_app(const std::vector<ItemM
     if (!m_app) return velkora::erro("não foi possível criar o menu: sem aplicação");
     if (!g_action_map_lookup_action(G_ACTION_MAP(m_app.get()), "evento")) {
         auto evento = Ref<GSimpleAction>::tomar(g_simple_action_new("evento", G_VARIANT_TYPE_STRING));
-        g_signal_connect(evento.get(), "activate", G_CALLBACK(ao_evento), this);
+        // The action lives on the application, and the application as long as this shell.
+        conectar(evento.get(), "activate", [this](GSimpleAction*, GVariant* parametro) {
+            if (!parametro || !g_variant_is_of_type(parametro, G_VARIANT_TYPE_STRING)) return;
+            const std::string id = g_variant_get_string(parametro, nullptr);
+            if (manipuladores().ao_evento_menu) manipuladores().ao_evento_menu(*this, id);
+        });
         g_action_map_add_action(G_ACTION_MAP(m_app.get()), G_ACTION(evento.get()));
     }
     Ref<GMenu> barra = Ref<GMenu>::tomar(g_menu_new());
