@@ -91,15 +91,17 @@ class Tela:
         parar(self.xvfb)
 
 
-class Notificacoes:
-    """A fake notification server on the private bus; reads what the client posted."""
+class ProcessoFalso:
+    """A fake desktop service (one of the *_falso(s).py scripts beside this file) on the private
+    bus: started here, ready once it says so, each JSON line it prints kept in order."""
 
-    def __init__(self, tela):
+    def __init__(self, tela, script):
+        self.tela = tela
         self.proc = subprocess.Popen(
-            [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "notificacoes_falsas.py")],
+            [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), script)],
             env=tela.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
         assert self.proc.stdout.readline().strip() == "PRONTO"
-        self.recebidas = []
+        self.linhas = []
         self._trava = threading.Lock()
         self._leitor = threading.Thread(target=self._ler, daemon=True)
         self._leitor.start()
@@ -107,14 +109,25 @@ class Notificacoes:
     def _ler(self):
         for linha in self.proc.stdout:
             with self._trava:
-                self.recebidas.append(json.loads(linha))
+                self.linhas.append(json.loads(linha))
 
     def todas(self):
         with self._trava:
-            return list(self.recebidas)
+            return list(self.linhas)
+
+    def enviar(self, linha):
+        self.proc.stdin.write(linha + "\n")
+        self.proc.stdin.flush()
 
     def fechar(self):
         parar(self.proc)
+
+
+class Notificacoes(ProcessoFalso):
+    """A fake notification server; todas() is what the client posted."""
+
+    def __init__(self, tela):
+        super().__init__(tela, "notificacoes_falsas.py")
 
 
 class Emblema:
@@ -168,30 +181,16 @@ def _chamar_bus(conexao, servico, caminho, interface, metodo, params=None, limit
     return r.unpack() if r is not None else None
 
 
-class Bandeja:
+class Bandeja(ProcessoFalso):
     """A fake tray host (tests/e2e/bandeja_falsa.py) owning org.kde.StatusNotifierWatcher.
     It records the items that register and their NewToolTip signals; the reads and clicks
     below go from the test process straight to the registered item over the bus."""
 
     def __init__(self, tela):
-        self.tela = tela
-        self.proc = subprocess.Popen(
-            [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "bandeja_falsa.py")],
-            env=tela.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-        assert self.proc.stdout.readline().strip() == "PRONTO"
-        self.eventos = []
-        self._trava = threading.Lock()
-        self._leitor = threading.Thread(target=self._ler, daemon=True)
-        self._leitor.start()
-
-    def _ler(self):
-        for linha in self.proc.stdout:
-            with self._trava:
-                self.eventos.append(json.loads(linha))
+        super().__init__(tela, "bandeja_falsa.py")
 
     def _de(self, tipo):
-        with self._trava:
-            return [e for e in self.eventos if e["evento"] == tipo]
+        return [e for e in self.todas() if e["evento"] == tipo]
 
     def registros(self):
         return self._de("registro")
@@ -255,9 +254,6 @@ class Bandeja:
         """Clicks the menu entry with this label, as a tray host does."""
         ident = self.entrada(rotulo)["id"]
         self._chamar_menu("Event", GLib.Variant("(isvu)", (ident, "clicked", GLib.Variant("i", 0), 0)))
-
-    def fechar(self):
-        parar(self.proc)
 
 
 def ler_menubar(conexao, servico, caminho_app):

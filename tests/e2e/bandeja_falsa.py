@@ -5,12 +5,13 @@ items that register and prints one JSON line per event:
   {"evento": "dica", "servico": ..., "dica": ...}         an item sent NewToolTip (its new title).
 It prints "PRONTO" once the name is owned, and ends when its stdin closes."""
 import json
-import sys
 
 import gi
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
+
+from servico_dbus import servir  # noqa: E402
 
 XML = """
 <node>
@@ -81,19 +82,7 @@ def ler_propriedade(conexao, remetente, caminho, interface, nome):
 
 
 def main():
-    laco = GLib.MainLoop()
-    info = Gio.DBusNodeInfo.new_for_xml(XML)
-    conexao = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    conexao.register_object("/StatusNotifierWatcher", info.interfaces[0], chamar, ler_propriedade, None)
-
-    def adquirido(*_):
-        print("PRONTO", flush=True)
-
-    Gio.bus_own_name_on_connection(conexao, "org.kde.StatusNotifierWatcher", Gio.BusNameOwnerFlags.NONE,
-                                   adquirido, lambda *_: laco.quit())
-    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT, GLib.IO_HUP,
-                      lambda *_: laco.quit() or False)
-    laco.run()
+    servir("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", XML, chamar, ler_propriedade)
 
 
 if __name__ == "__main__":

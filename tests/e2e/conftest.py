@@ -5,7 +5,7 @@ import pytest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from ambiente import Bandeja, Notificacoes, Programa, Servico, Tela  # noqa: E402
+from ambiente import Bandeja, Emblema, Notificacoes, Programa, Servico, Tela  # noqa: E402
 
 
 def pytest_addoption(parser):
@@ -73,3 +73,11 @@ def notificacoes(tela):
     n = Notificacoes(tela)
     yield n
     n.fechar()
+
+
+@pytest.fixture
+def emblema(tela):
+    """Listens for the launcher-entry Update signals that carry the badge."""
+    e = Emblema(tela)
+    yield e
+    e.fechar()

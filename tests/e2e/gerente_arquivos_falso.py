@@ -3,12 +3,8 @@
 JSON line per ShowItems call and keeps the call unanswered until a line "responder"
 arrives on stdin. It prints "PRONTO" once the name is owned."""
 import json
-import sys
 
-import gi
-
-gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from servico_dbus import servir
 
 XML = """
 <node>
@@ -26,28 +22,14 @@ def chamar(conexao, remetente, caminho, interface, metodo, params, invocacao):
     pendentes.append(invocacao)
 
 
-def ler(canal, condicao):
-    if condicao & GLib.IO_HUP:
-        laco.quit()
-        return False
-    if canal.readline().strip() == "responder":
+def ler(linha):
+    if linha.strip() == "responder":
         while pendentes:
             pendentes.pop(0).return_value(None)
-    return True
-
-
-laco = GLib.MainLoop()
 
 
 def main():
-    info = Gio.DBusNodeInfo.new_for_xml(XML)
-    conexao = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    conexao.register_object("/org/freedesktop/FileManager1", info.interfaces[0], chamar, None, None)
-    Gio.bus_own_name_on_connection(conexao, "org.freedesktop.FileManager1", Gio.BusNameOwnerFlags.NONE,
-                                   lambda *_: print("PRONTO", flush=True), lambda *_: laco.quit())
-    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
-                      GLib.IO_IN | GLib.IO_HUP, ler)
-    laco.run()
+    servir("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", XML, chamar, ler_entrada=ler)
 
 
 if __name__ == "__main__":

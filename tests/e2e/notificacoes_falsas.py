@@ -3,12 +3,13 @@
 and prints one JSON line per Notify call
 (application name, title, body, every hint, actions and time-out). It prints "PRONTO" once the name is owned."""
 import json
-import sys
 
 import gi
 
 gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from gi.repository import GLib  # noqa: E402
+
+from servico_dbus import servir  # noqa: E402
 
 XML = """
 <node>
@@ -49,19 +50,7 @@ def chamar(conexao, remetente, caminho, interface, metodo, params, invocacao):
 
 
 def main():
-    laco = GLib.MainLoop()
-    info = Gio.DBusNodeInfo.new_for_xml(XML)
-    conexao = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    conexao.register_object("/org/freedesktop/Notifications", info.interfaces[0], chamar, None, None)
-
-    def adquirido(*_):
-        print("PRONTO", flush=True)
-
-    Gio.bus_own_name_on_connection(conexao, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE,
-                                   adquirido, lambda *_: laco.quit())
-    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT, GLib.IO_HUP,
-                      lambda *_: laco.quit() or False)
-    laco.run()
+    servir("org.freedesktop.Notifications", "/org/freedesktop/Notifications", XML, chamar)
 
 
 if __name__ == "__main__":

@@ -3,10 +3,9 @@ the desktop notifications with their sound, and one notifier among installed fla
 import json
 import os
 
-import pytest
 from gi.repository import Gio, GLib
 
-from ambiente import IDENTIFICADOR, Emblema, Notificacoes, Programa, esperar_ate
+from ambiente import IDENTIFICADOR, Programa, esperar_ate
 
 EMAIL = "demo@velkora.com.br"
 TOKEN = "1700000000_7_0123456789abcdef0123456789abcdef"
@@ -37,20 +36,6 @@ AVISOS_DA_SEGUNDA = [
     ("Caio", "Viu o roteiro?", SOM),
 ]
 AVISO_DA_TERCEIRA = ("Novo comentário", "Ficou ótimo!", SOM)
-
-
-@pytest.fixture
-def notificacoes(tela):
-    n = Notificacoes(tela)
-    yield n
-    n.fechar()
-
-
-@pytest.fixture
-def emblema(tela):
-    e = Emblema(tela)
-    yield e
-    e.fechar()
 
 
 def resumo(recebidas):

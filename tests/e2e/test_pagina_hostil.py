@@ -4,11 +4,10 @@ import json
 import os
 import signal
 import subprocess
-import sys
 
 from gi.repository import GLib
 
-from ambiente import esperar_ate, parar
+from ambiente import ProcessoFalso, esperar_ate
 
 SERVICO = "http://127.0.0.1:18931/"
 OUTRO_SITE = "http://localhost:18931/"
@@ -89,11 +88,8 @@ def test_mensagem_crua_de_outro_site_com_url_forjada(programa, servico):
 
 
 def test_gerente_de_arquivos_lento_nao_trava_a_janela(tela, programa):
-    gerente = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                             "gerente_arquivos_falso.py")],
-                               env=tela.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+    gerente = ProcessoFalso(tela, "gerente_arquivos_falso.py")
     try:
-        assert gerente.stdout.readline().strip() == "PRONTO"
         arquivo = os.path.join(programa.casa, "Downloads", "a.txt")
         os.makedirs(os.path.dirname(arquivo))
         with open(arquivo, "w") as f:
@@ -106,15 +102,14 @@ def test_gerente_de_arquivos_lento_nao_trava_a_janela(tela, programa):
               (v) => { window.__revelado = { ok: true, valor: v }; },
               (e) => { window.__revelado = { ok: false, valor: String(e) }; });
             return 1""" % json.dumps(arquivo))
-        assert json.loads(gerente.stdout.readline())["itens"] == ["file://" + arquivo]
+        assert esperar_ate(gerente.todas, o_que="o pedido ao gerente")[0]["itens"] == ["file://" + arquivo]
         # The file manager has not answered: the window still does.
         assert programa._chamar("Janelas", None, 1000)
         assert programa.avaliar("return window.__revelado") is None
-        gerente.stdin.write("responder\n")
-        gerente.stdin.flush()
+        gerente.enviar("responder")
         assert programa.esperar_js("window.__revelado") == {"ok": True, "valor": None}
     finally:
-        parar(gerente)
+        gerente.fechar()
 
 
 def processos_web(programa):
