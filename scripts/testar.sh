@@ -11,5 +11,8 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=
 cmake --build build-fuzz --target perfil_fuzz
 build-fuzz/tests/fuzz/perfil_fuzz -max_total_time="${VELKORA_FUZZ_SEGUNDOS:-20}" -max_len=4096 2>&1 | tail -n 3
 
+# Another process on the test build's port would fail every test that talks to the fake service.
+/usr/bin/python3 tools/porta_livre.py "$(sed -n 's/^VELKORA_BASE_TESTE:[A-Z]*=//p' build/CMakeCache.txt)"
+
 cd build
 ctest --output-on-failure --timeout 1800 "$@"
