@@ -70,6 +70,8 @@ public:
 private:
     void construir();
     void salvar_geometria();
+    void ouvir_sinais();
+    void parar_sinais();
 
     const ConfigPlataforma m_config;
     std::vector<std::string> m_args;
@@ -80,6 +82,8 @@ private:
     std::unique_ptr<Tarefas> m_tarefas;
     std::vector<std::unique_ptr<JanelaGtk>> m_janelas;
     Ref<WebKitWebContext> m_web;
+    // Sources of the TERM, INT and HUP watches until one fires.
+    std::vector<guint> m_sinais;
     bool m_construida = false;
     int m_codigo = 0;
     bool m_reiniciar = false;
