@@ -106,15 +106,20 @@ def segundos_de_cpu(pids):
     return total / TICKS
 
 
-def pss_mb(pid):
+def memoria_mb(pid, campos):
     total = 0
     for p in arvore(pid):
         try:
             with open(f"/proc/{p}/smaps_rollup") as f:
-                total += sum(int(l.split()[1]) for l in f if l.startswith("Pss:"))
+                total += sum(int(l.split()[1]) for l in f if l.startswith(campos))
         except OSError:
             pass
     return total / 1024
+
+
+def pss_mb(pid):
+    """PSS and the private part of it: PSS moves with whatever else maps the same libraries."""
+    return memoria_mb(pid, ("Pss:",)), memoria_mb(pid, ("Private_Clean:", "Private_Dirty:"))
 
 
 # 1,000 page calls of `estado`, one after another; the median and the 99th percentile in ms.
@@ -152,7 +157,7 @@ class Rodada:
     def pedido(self, caminho, depois):
         def achar():
             return next((r for r in self.servico.pedidos() if r["caminho"] == caminho and r["quando"] >= depois), None)
-        return esperar_ate(achar, 30, 0.01, o_que="o pedido de " + caminho)
+        return esperar_ate(achar, 60, 0.01, o_que="o pedido de " + caminho)
 
     def cliente(self, sessao=True):
         self.servico.comando(cmd="limpar")
@@ -292,7 +297,7 @@ def main():
 
     tela, servico, paginas = Tela(), Servico(), Paginas()
     r = Rodada(tela, servico, os.path.abspath(opcoes.binario), paginas)
-    v = {k: [] for k in ("ini_c", "ini_m", "pss_c", "pss_m", "pin_c", "pin_m", "oc_c", "oc_m", "ent_c", "cx_m",
+    v = {k: [] for k in ("ini_c", "ini_m", "pss_c", "pss_m", "pin_c", "pin_m", "oc_c", "oc_m", "ent_c", "cx_m", "uss_c", "uss_m",
                          "p50e", "p99e", "p50s", "p99s")}
     try:
         for i in range(opcoes.vezes):
@@ -304,12 +309,14 @@ def main():
                     resultado = f()
                     if f == r.inicio_cliente:
                         v["ini_c"].append(resultado[0])
-                        v["pss_c"].append(resultado[1])
+                        v["pss_c"].append(resultado[1][0])
+                        v["uss_c"].append(resultado[1][1])
                         v["p50s"].append(resultado[2][0])
                         v["p99s"].append(resultado[2][1])
                     elif f == r.inicio_minibrowser:
                         v["ini_m"].append(resultado[0])
-                        v["pss_m"].append(resultado[1])
+                        v["pss_m"].append(resultado[1][0])
+                        v["uss_m"].append(resultado[1][1])
                     elif f == r.pintura_cliente:
                         v["pin_c"].append(resultado)
                     else:
@@ -342,6 +349,7 @@ def main():
     linha("start, spawn → entry page painted (no session; MiniBrowser: a plain page)", m["pin_c"], m["pin_m"],
           "s", "")
     linha("PSS of the process tree, 3 s after the start page", m["pss_c"], m["pss_m"], "MB", "≤ 1.0×")
+    linha("private memory of the process tree, same moment", m["uss_c"], m["uss_m"], "MB", "")
     if opcoes.oculto_segundos > 0:
         linha(f"CPU over {opcoes.oculto_segundos:g} s, hidden and signed in (MiniBrowser: start page shown)",
               m["oc_c"], m["oc_m"], "%", "< 0.2 %", razao=False)
