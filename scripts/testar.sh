@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/instalar.sh
 VELKORA_CMAKE_EXTRA="-DVELKORA_WERROR=ON ${VELKORA_CMAKE_EXTRA:-}" scripts/compilar.sh
+# Another process on the test build's port would fail every test that talks to the fake service.
+/usr/bin/python3 tools/porta_livre.py "$(sed -n 's/^VELKORA_BASE_TESTE:[A-Z]*=//p' build/CMakeCache.txt)"
 # A short fuzzing run of every reader of outside input: no crash, no hang, no broken rule.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELKORA_FUZZ=ON \
   -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
@@ -13,9 +15,6 @@ while read -r alvo maximo; do
   echo "fuzz: $(basename "$alvo")"
   "$alvo" -max_total_time="${VELKORA_FUZZ_SEGUNDOS:-20}" -max_len="$maximo" </dev/null 2>&1 | tail -n 3
 done < build-fuzz/tests/fuzz/alvos.txt
-
-# Another process on the test build's port would fail every test that talks to the fake service.
-/usr/bin/python3 tools/porta_livre.py "$(sed -n 's/^VELKORA_BASE_TESTE:[A-Z]*=//p' build/CMakeCache.txt)"
 
 cd build
 ctest --output-on-failure --timeout 1800 "$@"
