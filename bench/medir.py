@@ -170,9 +170,28 @@ class Rodada:
 
     def minibrowser(self, url):
         p = Programa(self.tela, self.binario)
-        p.proc = subprocess.Popen([MINIBROWSER, url], env=p.ambiente(), stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
+        p.registro = os.path.join(p.casa, "minibrowser.log")
+        with open(p.registro, "w") as registro:
+            p.proc = subprocess.Popen([MINIBROWSER, url], env=p.ambiente(), stdout=registro,
+                                      stderr=subprocess.STDOUT)
         return p
+
+    def minibrowser_no_inicio(self):
+        """MiniBrowser once it has asked for the start page, and when it asked. A start that never
+        asks (seldom, on a loaded machine) is stopped and tried once more, its output kept."""
+        for tentativa in (1, 2):
+            self.servico.comando(cmd="limpar")
+            t0 = time.time()
+            p = self.minibrowser(INICIO)
+            try:
+                return p, self.pedido("/tandro/", t0)["quando"] - t0
+            except AssertionError:
+                parar(p.proc)
+                with open(p.registro) as f:
+                    print(f"MiniBrowser never asked for the start page (try {tentativa}):\n" + f.read()[-2000:],
+                          file=sys.stderr)
+                if tentativa == 2:
+                    raise
 
     def inicio_cliente(self):
         """Spawn to the start page requested with a held session; the tree's PSS 3 s later;
@@ -191,11 +210,8 @@ class Rodada:
             p.terminar()
 
     def inicio_minibrowser(self):
-        self.servico.comando(cmd="limpar")
-        t0 = time.time()
-        p = self.minibrowser(INICIO)
+        p, t = self.minibrowser_no_inicio()
         try:
-            t = self.pedido("/tandro/", t0)["quando"] - t0
             time.sleep(3)
             return t, pss_mb(p.proc.pid)
         finally:
@@ -234,11 +250,8 @@ class Rodada:
             p.terminar()
 
     def ocioso_minibrowser(self, segundos):
-        self.servico.comando(cmd="limpar")
-        t0 = time.time()
-        p = self.minibrowser(INICIO)
+        p, _ = self.minibrowser_no_inicio()
         try:
-            self.pedido("/tandro/", t0)
             time.sleep(3)
             return uso_de_cpu(p.proc.pid, segundos)
         finally:
