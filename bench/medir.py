@@ -169,12 +169,22 @@ class Rodada:
         return p
 
     def minibrowser(self, url):
+        """MiniBrowser is one instance per session bus, so each gets a bus of its own: a start never
+        hands its address to a previous one that is still going away."""
         p = Programa(self.tela, self.binario)
         p.registro = os.path.join(p.casa, "minibrowser.log")
+        p.bus = subprocess.Popen(["dbus-daemon", "--config-file=" + os.path.join(self.tela.pasta, "bus.conf"),
+                                  "--nofork", "--print-address=1"], stdout=subprocess.PIPE, text=True)
+        endereco = p.bus.stdout.readline().strip()
         with open(p.registro, "w") as registro:
-            p.proc = subprocess.Popen([MINIBROWSER, url], env=p.ambiente(), stdout=registro,
-                                      stderr=subprocess.STDOUT)
+            p.proc = subprocess.Popen([MINIBROWSER, url], env=p.ambiente(DBUS_SESSION_BUS_ADDRESS=endereco),
+                                      stdout=registro, stderr=subprocess.STDOUT)
         return p
+
+    @staticmethod
+    def parar_minibrowser(p):
+        parar(p.proc)
+        parar(p.bus)
 
     def minibrowser_no_inicio(self):
         """MiniBrowser once it has asked for the start page, and when it asked. A start that never
@@ -186,9 +196,10 @@ class Rodada:
             try:
                 return p, self.pedido("/tandro/", t0)["quando"] - t0
             except AssertionError:
-                parar(p.proc)
+                self.parar_minibrowser(p)
                 with open(p.registro) as f:
-                    print(f"MiniBrowser never asked for the start page (try {tentativa}):\n" + f.read()[-2000:],
+                    print(f"MiniBrowser never asked for the start page (try {tentativa}; Xvfb "
+                          f"{'running' if self.tela.xvfb.poll() is None else 'ended'}):\n" + f.read()[-2000:],
                           file=sys.stderr)
                 if tentativa == 2:
                     raise
@@ -215,7 +226,7 @@ class Rodada:
             time.sleep(3)
             return t, pss_mb(p.proc.pid)
         finally:
-            parar(p.proc)
+            self.parar_minibrowser(p)
 
     def pintura_cliente(self):
         """Spawn to the entry page's first contentful paint, without a session."""
@@ -237,7 +248,7 @@ class Rodada:
         try:
             return esperar_ate(lambda: list(self.paginas.marcas), 30, 0.01, o_que="a pintura")[0] - t0
         finally:
-            parar(p.proc)
+            self.parar_minibrowser(p)
 
     def oculto_cliente(self, segundos):
         """CPU of the tree while hidden and signed in, once the start has settled."""
@@ -255,7 +266,7 @@ class Rodada:
             time.sleep(3)
             return uso_de_cpu(p.proc.pid, segundos)
         finally:
-            parar(p.proc)
+            self.parar_minibrowser(p)
 
     def entrada_cliente(self, segundos):
         """The entry page visible and idle: CPU of the tree, then 1,000 `estado` round trips."""
@@ -275,7 +286,7 @@ class Rodada:
             time.sleep(4)
             return uso_de_cpu(p.proc.pid, segundos)
         finally:
-            parar(p.proc)
+            self.parar_minibrowser(p)
 
 
 # ---- the table ----------------------------------------------------------------------------------
@@ -308,13 +319,16 @@ def main():
     if not os.access(MINIBROWSER, os.X_OK):
         sys.exit(f"MiniBrowser not found at {MINIBROWSER} (package libwebkit2gtk-4.1-0)")
 
-    tela, servico, paginas = Tela(), Servico(), Paginas()
-    r = Rodada(tela, servico, os.path.abspath(opcoes.binario), paginas)
+    servico, paginas = Servico(), Paginas()
+    tela = None
     v = {k: [] for k in ("ini_c", "ini_m", "pss_c", "pss_m", "pin_c", "pin_m", "oc_c", "oc_m", "ent_c", "cx_m", "uss_c", "uss_m",
                          "p50e", "p99e", "p50s", "p99s")}
     try:
         for i in range(opcoes.vezes):
             print(f"run {i + 1}/{opcoes.vezes}", file=sys.stderr, flush=True)
+            # A display and a bus of its own for every run: nothing one run leaves behind meets the next.
+            tela = Tela()
+            r = Rodada(tela, servico, os.path.abspath(opcoes.binario), paginas)
             # Alternate which program goes first, so neither always meets a warmer machine.
             pares = [(r.inicio_cliente, r.inicio_minibrowser), (r.pintura_cliente, r.pintura_minibrowser)]
             for cliente, mini in pares:
@@ -342,9 +356,12 @@ def main():
             if opcoes.oculto_segundos > 0:
                 v["oc_c"].append(r.oculto_cliente(opcoes.oculto_segundos))
                 v["oc_m"].append(r.ocioso_minibrowser(opcoes.oculto_segundos))
+            tela.fechar()
+            tela = None
     finally:
         servico.fechar()
-        tela.fechar()
+        if tela is not None:
+            tela.fechar()
         paginas.servidor.shutdown()
 
     m = {k: mediana(x) for k, x in v.items()}
