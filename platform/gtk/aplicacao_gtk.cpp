@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
+#include <glib-unix.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,6 +68,7 @@ AplicacaoGtk::AplicacaoGtk(ConfigPlataforma config, std::vector<std::string> arg
 }
 
 AplicacaoGtk::~AplicacaoGtk() {
+    parar_sinais();
     m_janelas.clear();
     m_conexoes.desconectar();
 }
@@ -109,6 +112,7 @@ int AplicacaoGtk::executar() {
 
 void AplicacaoGtk::construir() {
     m_construida = true;
+    ouvir_sinais();
     // Hidden windows and the tray keep the program alive; only an exit request ends it.
     g_application_hold(G_APPLICATION(m_app.get()));
     auto falhar = [](const std::string& texto) {
@@ -123,6 +127,35 @@ void AplicacaoGtk::construir() {
     if (!r) falhar(r.erro());
     if (g_gancho_automacao) g_gancho_automacao(*this);
     if (m_ligacoes.ao_evento_app) m_ligacoes.ao_evento_app(*this, {EventoApp::Tipo::Pronto, 0});
+}
+
+// A session logout or `kill` ends the program as "Encerrar" does, so the exit event runs and the
+// geometry is saved. Only the first signal takes that path: the defaults come back before it starts,
+// so a second one ends the process at once even when the path is stuck.
+void AplicacaoGtk::ouvir_sinais() {
+    for (const int sinal : {SIGTERM, SIGINT, SIGHUP}) {
+        m_sinais.push_back(g_unix_signal_add(
+            sinal,
+            [](gpointer p) noexcept -> gboolean {
+                auto* app = static_cast<AplicacaoGtk*>(p);
+                app->parar_sinais();
+                app->sair(0);
+                return G_SOURCE_REMOVE;
+            },
+            this));
+    }
+}
+
+void AplicacaoGtk::parar_sinais() {
+    if (m_sinais.empty()) return;
+    for (const guint id : m_sinais) g_source_remove(id);
+    m_sinais.clear();
+    // GLib restores a signal only once its last source is finalized, which for the source being
+    // dispatched is after its callback returns; the quit path must not wait for that.
+    struct sigaction padrao {};
+    padrao.sa_handler = SIG_DFL;
+    sigemptyset(&padrao.sa_mask);
+    for (const int sinal : {SIGTERM, SIGINT, SIGHUP}) sigaction(sinal, &padrao, nullptr);
 }
 
 WebKitWebContext* AplicacaoGtk::contexto_web() {

@@ -76,6 +76,8 @@ public:
 private:
     void construir();
     void salvar_geometria();
+    void ouvir_sinais();
+    void parar_sinais();
 
     const ConfigPlataforma m_config;
     std::vector<std::string> m_args;
@@ -90,6 +92,8 @@ private:
     Ref<WebKitWebContext> m_web;
     // The tray lives as long as the application.
     std::shared_ptr<BandejaGtk> m_bandeja;
+    // Sources of the TERM, INT and HUP watches until one fires.
+    std::vector<guint> m_sinais;
     bool m_construida = false;
     int m_codigo = 0;
     bool m_reiniciar = false;

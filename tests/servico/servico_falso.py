@@ -152,6 +152,7 @@ class Manipulador(BaseHTTPRequestHandler):
             "corpo": self.corpo,
             "acao": self.acao,
             "porta_cliente": self.client_address[1],
+            "quando": time.time(),
         }
         estado = self.server.estado
         with estado.trava:
