@@ -160,7 +160,9 @@ std::optional<std::string> analisar_host(std::string_view texto) {
     }
     host = minusculas(host);
     for (unsigned char c : host) {
-        if (c <= 0x20 || c == 0x7F || std::string_view("#%/:<>?@[\\]^|").find(static_cast<char>(c)) !=
+        // Beyond the standard's forbidden code points, the sub-delimiters: GLib ends a host at
+        // ";" where a browser reads on, so such a host could name one site here and another there.
+        if (c <= 0x20 || c == 0x7F || std::string_view("#%/:<>?@[\\]^|!$&'()*+,;=").find(static_cast<char>(c)) !=
                                           std::string_view::npos) {
             return std::nullopt;
         }
@@ -291,6 +293,8 @@ std::optional<int> porta_padrao(std::string_view esquema) {
 }
 
 std::optional<Url> Url::analisar(std::string_view texto) {
+    // GLib reads C strings: a NUL would end the address early.
+    if (texto.find('\0') != std::string_view::npos) return std::nullopt;
     auto preparado = preparar(texto);
     if (!preparado) return std::nullopt;
     const std::string& copia = *preparado;

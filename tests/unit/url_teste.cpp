@@ -116,6 +116,10 @@ TEST(Url, le_texto_cru_como_o_padrao_de_urls) {
         {"https://exa|mple.com/", nullptr},
         {"http://", nullptr},
         {"https://x.com:65536/", nullptr},
+        // a host GLib would end early where a browser reads on
+        {"https://velkora.com.br;evil.com/x", nullptr},
+        {"https://velkora.com.br,evil.com/", nullptr},
+        {"https://a.b=c/", nullptr},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.entrada);
@@ -127,6 +131,11 @@ TEST(Url, le_texto_cru_como_o_padrao_de_urls) {
         ASSERT_TRUE(url.has_value());
         EXPECT_EQ(url->texto(), c.esperado);
     }
+}
+
+TEST(Url, um_nul_no_texto_rejeita_o_endereco) {
+    EXPECT_FALSE(Url::analisar(std::string_view("https://velkora.com.br\0.evil.com/", 33)).has_value());
+    EXPECT_TRUE(Url::analisar(std::string_view("https://velkora.com.br/", 23)).has_value());
 }
 
 TEST(Url, separa_caminho_consulta_e_fragmento) {
