@@ -411,14 +411,16 @@ class Programa:
     def janela(self, rotulo="main"):
         return next((j for j in self.janelas() if j["rotulo"] == rotulo), None)
 
-    def avaliar(self, corpo, rotulo="main"):
+    def avaliar(self, corpo, rotulo="main", limite_ms=20000):
         """Runs the body of an async function in the page and returns its JSON result."""
-        return json.loads(self._chamar("Avaliar", GLib.Variant("(ss)", (rotulo, corpo)), 20000)[0])
+        return json.loads(self._chamar("Avaliar", GLib.Variant("(ss)", (rotulo, corpo)), limite_ms)[0])
 
     def esperar_js(self, expressao, limite=15.0, rotulo="main"):
+        # Each try is short: a script sent while a cross-site load swaps the page's process
+        # may never be answered, and the next try reaches the new page.
         def tentar():
             try:
-                return self.avaliar("return " + expressao, rotulo)
+                return self.avaliar("return " + expressao, rotulo, limite_ms=2000)
             except GLib.Error:
                 return None
         return esperar_ate(tentar, limite, o_que=expressao)

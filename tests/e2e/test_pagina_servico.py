@@ -32,7 +32,7 @@ def logado(tela, binario, servico_mod):
 
 def ir(p, url):
     try:
-        p.avaliar("location.href = %s; return 1" % json.dumps(url))
+        p.avaliar("location.href = %s; return 1" % json.dumps(url), limite_ms=2000)
     except GLib.Error:
         pass  # the page went away while answering
     p.esperar_js("location.href === %s && document.readyState === 'complete'" % json.dumps(url))
