@@ -31,6 +31,16 @@ def ler_sessao(p):
         return None
 
 
+def entrar_pelo_formulario(p, email):
+    """Types the e-mail and password into the entry page's form and sends it."""
+    p.esperar_js("document.body.className === 'e-login'")
+    p.avaliar("""
+        document.getElementById('email').value = %s;
+        document.getElementById('senha').value = %s;
+        document.getElementById('entrar').click();
+        return true""" % (json.dumps(email), json.dumps(SENHA)))
+
+
 def acoes(servico):
     return [r["acao"] for r in servico.pedidos() if r["acao"]]
 
@@ -39,12 +49,7 @@ def test_entrar_pela_pagina_e_voltar_logado_depois_de_reiniciar(tela, binario, s
     p = Programa(tela, binario)
     p.iniciar()
     try:
-        p.esperar_js("document.body.className === 'e-login'")
-        p.avaliar("""
-            document.getElementById('email').value = %s;
-            document.getElementById('senha').value = %s;
-            document.getElementById('entrar').click();
-            return true""" % (json.dumps("  " + EMAIL + " "), json.dumps(SENHA)))
+        entrar_pelo_formulario(p, "  " + EMAIL + " ")
         esperar_inicio(p)
 
         token = ler_sessao(p)
@@ -115,12 +120,7 @@ def test_pastas_do_app_so_para_o_dono(tela, binario, servico):
     os.chmod(p.pasta_config, 0o755)
     p.iniciar()
     try:
-        p.esperar_js("document.body.className === 'e-login'")
-        p.avaliar("""
-            document.getElementById('email').value = %s;
-            document.getElementById('senha').value = %s;
-            document.getElementById('entrar').click();
-            return true""" % (json.dumps(EMAIL), json.dumps(SENHA)))
+        entrar_pelo_formulario(p, EMAIL)
         esperar_inicio(p)
         cookies = os.path.join(p.pasta_dados, "webkit", "cookies.sqlite")
         esperar_ate(lambda: os.path.exists(cookies), o_que="o arquivo de cookies")
