@@ -1,5 +1,6 @@
-// Post-flow scene of the brand panel: one post goes from idea to published, then the next.
-// The style sheets do the motion; this script only switches marks and writes texts.
+// The brand panel's scenes: in the post flow one post goes from idea to published, then the next;
+// in the call, the tile that speaks moves its voice bars. The style sheets do the motion; this script
+// only switches marks and writes texts.
 (function () {
   'use strict';
 
@@ -284,4 +285,15 @@
   };
 
   setTimeout(pedirInicio, ATRASO_INICIO);
+
+  // The call scene: the tile whose turn to speak begins is the one whose voice bars move.
+  function falaComeca(ev) {
+    if (ev.animationName !== 'falar' || !ev.target.classList.contains('ch-voz')) return;
+    for (const voz of document.querySelectorAll('.ch-voz.fala')) {
+      if (voz !== ev.target) voz.classList.remove('fala');
+    }
+    ev.target.classList.add('fala');
+  }
+  document.addEventListener('animationstart', falaComeca);
+  document.addEventListener('animationiteration', falaComeca);
 })();

@@ -619,3 +619,25 @@ def test_cena_nao_comeca_em_outro_sabor(pagina_sem_sessao):
     pg.esperar("document.documentElement.dataset.app === 'tandrel'")
     pg.avancar(5000)
     assert pg.js(ETAPA_JS) == [5, "Publicado", True]
+
+
+# Per tile of the call scene: marked as speaking, shown, its first voice bar animated.
+FALA_JS = ("return [...document.querySelectorAll('.ch-voz')].map((v) => [v.classList.contains('fala'),"
+           " getComputedStyle(v).opacity === '1', v.querySelector('i').getAnimations().length > 0])")
+
+
+def test_na_chamada_so_o_quadro_que_fala_mexe_as_barras(pagina_sem_sessao):
+    pg, _, _ = pagina_sem_sessao
+    pg.carregar(config=False)
+    pg.esperar_vista("login")
+    vistos = set()
+
+    def dois_quadros_falaram():
+        quadros = pg.js(FALA_JS)
+        falando = [i for i, q in enumerate(quadros) if q[0]]
+        assert len(falando) <= 1 and [i for i, q in enumerate(quadros) if q[2]] == falando, quadros
+        if falando and [i for i, q in enumerate(quadros) if q[1]] == falando:
+            vistos.add(falando[0])
+        return len(vistos) >= 2
+
+    esperar_ate(dois_quadros_falaram, 12, 0.2, o_que="dois quadros falando na vez")
