@@ -3,7 +3,9 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -265,11 +267,15 @@ TEST_F(Assinatura, pacote_e_assinatura_verdadeiros_passam_e_qualquer_alteracao_f
 TEST_F(Assinatura, chave_publica_na_forma_da_configuracao) {
     auto k = ler_chave_publica(s_a->base64);
     ASSERT_TRUE(k) << k.erro();
-    // The id in the key's comment is the little-endian id of the key line.
+    // The id in the key's comment is the little-endian id of the key line, in hex with no leading
+    // zeros (one key in sixteen has a shorter comment).
     auto texto = teste::ler_bytes(s_a->publica);
-    char id[17];
-    for (int i = 0; i < 8; ++i) std::snprintf(id + 2 * i, 3, "%02X", k->id[7 - i]);
-    EXPECT_NE(texto.find(id), std::string::npos) << texto;
+    const std::string marca = "public key ";
+    const auto onde = texto.find(marca);
+    ASSERT_NE(onde, std::string::npos) << texto;
+    std::uint64_t id = 0;
+    for (int i = 7; i >= 0; --i) id = (id << 8) | k->id[i];
+    EXPECT_EQ(std::strtoull(texto.c_str() + onde + marca.size(), nullptr, 16), id) << texto;
 
     const std::string pub = teste::ler_bytes(s_a->publica);
     const std::string sem_comentario = pub.substr(pub.find('\n') + 1);
