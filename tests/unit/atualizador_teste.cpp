@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -269,15 +268,14 @@ TEST_F(Assinatura, chave_publica_na_forma_da_configuracao) {
     ASSERT_TRUE(k) << k.erro();
     // The id in the key's comment is the little-endian id of the key line, in hex with no leading
     // zeros (one key in sixteen has a shorter comment).
-    auto texto = teste::ler_bytes(s_a->publica);
+    const std::string pub = teste::ler_bytes(s_a->publica);
     const std::string marca = "public key ";
-    const auto onde = texto.find(marca);
-    ASSERT_NE(onde, std::string::npos) << texto;
+    const auto onde = pub.find(marca);
+    ASSERT_NE(onde, std::string::npos) << pub;
     std::uint64_t id = 0;
     for (int i = 7; i >= 0; --i) id = (id << 8) | k->id[i];
-    EXPECT_EQ(std::strtoull(texto.c_str() + onde + marca.size(), nullptr, 16), id) << texto;
+    EXPECT_EQ(std::strtoull(pub.c_str() + onde + marca.size(), nullptr, 16), id) << pub;
 
-    const std::string pub = teste::ler_bytes(s_a->publica);
     const std::string sem_comentario = pub.substr(pub.find('\n') + 1);
     auto outro_alg = linhas(pub);
     auto bin = de_b64(outro_alg[1]);
