@@ -4,21 +4,27 @@
 
 namespace plataforma::gtk {
 
-// Runs in an isolated world the page cannot reach, top frame only. It accepts
-// messages whose source is the top window itself and forwards them to native code
-// with the address it reads itself; answers and events go back to the page as
-// messages to its own window.
+// Runs in an isolated world the page cannot reach, top frame only. It takes the page's
+// calls from events dispatched on the top window itself (another site's frame cannot
+// dispatch there) and forwards them to native code with the address it reads itself;
+// answers and events go back to the page as events on its own window.
 inline constexpr std::string_view kScriptRelay = R"JS((function () {
   if (window !== window.top) return;
   var ponte = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velkora;
   if (!ponte) return;
-  function responder(id, ok, valor) {
-    window.postMessage({ __velkora: 'resposta', id: id, ok: ok, valor: valor }, '*');
+  function emitir(tipo, dados) {
+    var texto;
+    try { texto = JSON.stringify(dados); } catch (e) { return; }
+    window.dispatchEvent(new CustomEvent(tipo, { detail: texto }));
   }
-  window.addEventListener('message', function (ev) {
-    if (ev.source !== window || !ev.data || typeof ev.data !== 'object') return;
-    var d = ev.data;
-    if (d.__velkora !== 'invocar' || typeof d.id !== 'number' || typeof d.cmd !== 'string') return;
+  function responder(id, ok, valor) {
+    emitir('velkora:resposta', { id: id, ok: ok, valor: valor });
+  }
+  window.addEventListener('velkora:invocar', function (ev) {
+    if (typeof ev.detail !== 'string') return;
+    var d;
+    try { d = JSON.parse(ev.detail); } catch (e) { return; }
+    if (!d || typeof d !== 'object' || typeof d.id !== 'number' || typeof d.cmd !== 'string') return;
     var msg;
     try { msg = JSON.stringify({ cmd: d.cmd, args: d.args, url: String(location.href) }); }
     catch (e) { responder(d.id, false, 'argumentos inválidos'); return; }
@@ -29,7 +35,7 @@ inline constexpr std::string_view kScriptRelay = R"JS((function () {
     }, function (e) { responder(d.id, false, String(e && e.message || e)); });
   });
   window.__velkoraEmitir = function (evento, carga) {
-    window.postMessage({ __velkora: 'evento', evento: evento, carga: carga }, '*');
+    emitir('velkora:evento', { evento: evento, carga: carga });
   };
 })();)JS";
 

@@ -3,8 +3,10 @@
 #include <string_view>
 
 // The scripts every page gets. The page API lives in the page's own world and only
-// posts messages to its own window; the shell's relay, in an isolated world the page
-// cannot reach, forwards them to native code with the address it reads itself.
+// dispatches events on its own window; the shell's relay, in an isolated world the page
+// cannot reach, forwards them to native code with the address it reads itself. Events are
+// delivered at once, where a posted message would wait for the page's next task (behind a
+// rendering update, tens of milliseconds on a busy page).
 namespace velkora {
 
 inline constexpr std::string_view kScriptCongelar = "Object.freeze(Object.prototype);";
@@ -14,8 +16,13 @@ inline constexpr std::string_view kScriptApiPagina = R"JS((function () {
   var seq = 0;
   var pendentes = new Map();
   var ouvintes = new Map();
-  function enviar(tipo, id, cmd, args) {
-    window.postMessage({ __velkora: tipo, id: id, cmd: cmd, args: args }, '*');
+  function enviar(id, cmd, args) {
+    window.dispatchEvent(new CustomEvent('velkora:invocar', { detail: JSON.stringify({ id: id, cmd: cmd, args: args }) }));
+  }
+  function ler(ev) {
+    if (typeof ev.detail !== 'string') return null;
+    try { var d = JSON.parse(ev.detail); } catch (e) { return null; }
+    return d && typeof d === 'object' ? d : null;
   }
   function invoke(cmd, args) {
     return new Promise(function (resolve, reject) {
@@ -23,7 +30,7 @@ inline constexpr std::string_view kScriptApiPagina = R"JS((function () {
       pendentes.set(id, { resolve: resolve, reject: reject });
       var a = args === undefined ? {} : args;
       try { a = JSON.parse(JSON.stringify(a)); } catch (e) { pendentes.delete(id); reject(String(e)); return; }
-      enviar('invocar', id, String(cmd), a);
+      enviar(id, String(cmd), a);
     });
   }
   function listen(evento, handler) {
@@ -37,19 +44,18 @@ inline constexpr std::string_view kScriptApiPagina = R"JS((function () {
       };
     });
   }
-  window.addEventListener('message', function (ev) {
-    if (ev.source !== window || !ev.data || typeof ev.data !== 'object') return;
-    var d = ev.data;
-    if (d.__velkora === 'resposta') {
-      var p = pendentes.get(d.id);
-      if (!p) return;
-      pendentes.delete(d.id);
-      if (d.ok) p.resolve(d.valor); else p.reject(d.valor);
-    } else if (d.__velkora === 'evento') {
-      var s = ouvintes.get(d.evento);
-      if (!s) return;
-      s.forEach(function (h) { try { h({ event: d.evento, payload: d.carga }); } catch (e) {} });
-    }
+  window.addEventListener('velkora:resposta', function (ev) {
+    var d = ler(ev);
+    var p = d && pendentes.get(d.id);
+    if (!p) return;
+    pendentes.delete(d.id);
+    if (d.ok) p.resolve(d.valor); else p.reject(d.valor);
+  });
+  window.addEventListener('velkora:evento', function (ev) {
+    var d = ler(ev);
+    var s = d && ouvintes.get(d.evento);
+    if (!s) return;
+    s.forEach(function (h) { try { h({ event: d.evento, payload: d.carga }); } catch (e) {} });
   });
   Object.defineProperty(window, '__VELKORA__', {
     value: Object.freeze({ invoke: invoke, listen: listen }),

@@ -6,9 +6,9 @@
 //               by the native side ("pendente" waits for window.__vkTeste.responder)
 //   plataforma  a text for navigator.platform
 // The native bridge cannot be replaced (its global is fixed before this script runs), so the
-// commands are taken at the message layer: the page API posts {__velkora: "invocar"} to its own
-// window and the native relay listens there; window.postMessage is looked up at each call, so a
-// wrapper sees every command first and can keep one from the relay.
+// commands are taken at the event layer: the page API dispatches a "velkora:invocar" event on its
+// own window and the native relay listens there; window.dispatchEvent is looked up at each call, so
+// a wrapper sees every command first and can keep one from the relay.
 (function () {
   'use strict';
   if (window !== window.top || location.protocol !== 'velkora:') return;
@@ -75,32 +75,34 @@
   // ---- bridge commands -----------------------------------------------------------------------
 
   const respostas = cfg.respostas && typeof cfg.respostas === 'object' ? cfg.respostas : {};
-  const postarOriginal = window.postMessage;
-  const postar = (msg) => postarOriginal.call(window, msg, '*');
+  const despacharOriginal = window.dispatchEvent;
+  const postar = (resposta) =>
+    despacharOriginal.call(window, new CustomEvent('velkora:resposta', { detail: JSON.stringify(resposta) }));
   const esperando = {};
 
-  window.postMessage = function (msg) {
-    if (msg && typeof msg === 'object' && msg.__velkora === 'invocar') {
+  window.dispatchEvent = function (ev) {
+    if (ev instanceof CustomEvent && ev.type === 'velkora:invocar') {
+      const msg = JSON.parse(ev.detail);
       api.chamadas.push({ cmd: msg.cmd, args: msg.args });
       const r = Object.prototype.hasOwnProperty.call(respostas, msg.cmd) ? respostas[msg.cmd] : null;
       if (r === 'pendente') {
         (esperando[msg.cmd] = esperando[msg.cmd] || []).push(msg.id);
-        return undefined;
+        return true;
       }
       if (r && typeof r === 'object') {
         const ok = Object.prototype.hasOwnProperty.call(r, 'ok');
-        postar({ __velkora: 'resposta', id: msg.id, ok, valor: ok ? r.ok : r.falha });
-        return undefined;
+        postar({ id: msg.id, ok, valor: ok ? r.ok : r.falha });
+        return true;
       }
     }
-    return postarOriginal.apply(window, arguments);
+    return despacharOriginal.apply(window, arguments);
   };
 
   // Answers the oldest held call of a command; true when there was one.
   api.responder = (cmd, ok, valor) => {
     const id = (esperando[cmd] || []).shift();
     if (id === undefined) return false;
-    postar({ __velkora: 'resposta', id, ok, valor });
+    postar({ id, ok, valor });
     return true;
   };
 

@@ -69,14 +69,12 @@ def test_mensagem_crua_de_outro_site_com_url_forjada(programa, servico):
         [['abrir_externo', { url: forjado + 'forjado' }], ['cor_topo', { r: 1, g: 2, b: 3 }],
          ['core:event|listen', { event: 'baixado' }]].forEach(function (c) {
           ++n;
-          window.postMessage({ __velkora: 'invocar', id: 7000 + n, cmd: c[0], args: c[1], url: forjado,
-                               location: forjado, href: forjado }, '*');
+          window.dispatchEvent(new CustomEvent('velkora:invocar', { detail: JSON.stringify({
+            id: 7000 + n, cmd: c[0], args: c[1], url: forjado, location: forjado, href: forjado }) }));
         });
         window.__respostas = []; window.__eventos = [];
-        window.addEventListener('message', function (ev) {
-          if (ev.data && ev.data.__velkora === 'resposta') window.__respostas.push(ev.data);
-          if (ev.data && ev.data.__velkora === 'evento') window.__eventos.push(ev.data);
-        });
+        window.addEventListener('velkora:resposta', function (ev) { window.__respostas.push(JSON.parse(ev.detail)); });
+        window.addEventListener('velkora:evento', function (ev) { window.__eventos.push(JSON.parse(ev.detail)); });
         return 1""" % json.dumps(SERVICO + "browse/"))
     # Every call is answered, and refused.
     respostas = programa.esperar_js("window.__respostas.length === 3 && window.__respostas")

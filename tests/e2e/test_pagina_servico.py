@@ -105,9 +105,16 @@ def test_moldura_nao_alcanca_a_ponte(logado, servico_mod):
         return """<script>
           var relato = { relato: '%s', api: typeof window.__VELKORA__, desk: typeof window.VelkoraDesk,
                          topo: typeof window.__vkTopo };
-          window.top.postMessage({ __velkora: 'invocar', id: 9001, cmd: 'cor_topo', args: { r: 1, g: 2, b: 3 } }, '*');
-          window.top.postMessage({ __velkora: 'invocar', id: 9002, cmd: 'abrir_externo',
-                                   args: { url: '%sforjado-%s' } }, '*');
+          var chamadas = [{ id: 9001, cmd: 'cor_topo', args: { r: 1, g: 2, b: 3 } },
+                          { id: 9002, cmd: 'abrir_externo', args: { url: '%sforjado-%s' } }];
+          chamadas.forEach(function (c) {
+            try {
+              window.top.dispatchEvent(new CustomEvent('velkora:invocar', { detail: JSON.stringify(c) }));
+              relato.despachou = true;
+            } catch (e) {}
+            c.__velkora = 'invocar';
+            window.top.postMessage(c, '*');
+          });
           window.top.postMessage(relato, '*');
         </script>""" % (nome, BASE, nome)
 
@@ -346,11 +353,10 @@ def test_leitura_das_cores(logado, servico_mod):
 def test_sem_repeticao_e_documento_oculto(logado, servico_mod):
     espiao = """<script>
       window.__cores = [];
-      var enviar = window.postMessage;
-      window.postMessage = function (m) {
-        if (m && m.__velkora === 'invocar' && m.cmd === 'cor_topo') window.__cores.push(m.args);
-        return enviar.apply(window, arguments);
-      };
+      window.addEventListener('velkora:invocar', function (ev) {
+        var m = JSON.parse(ev.detail);
+        if (m.cmd === 'cor_topo') window.__cores.push(m.args);
+      });
     </script>"""
     abrir_pagina(logado, servico_mod, "/browse/oculta", "<p>x</p>", cabeca=fundo("rgb(40, 50, 60)") + espiao)
     esperar_cor(logado, [40, 50, 60])
