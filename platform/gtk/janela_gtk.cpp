@@ -39,6 +39,9 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, ConfigJanela config) : m_app(app), m_con
     webkit_web_view_set_background_color(view, &branco);
 
     m_webview = std::make_unique<WebViewGtk>(*this, view, m_config.rotulo);
+    // Loading first starts the web process now, so it comes up while the window, its icon and
+    // the menus are built.
+    if (!origem) webkit_web_view_load_uri(view, m_config.url.c_str());
 
     m_janela = GTK_WINDOW(gtk_application_window_new(app.gtk_app()));
     // The application menu is shown once, in the main window; a pop-up's area is all page,
@@ -76,7 +79,6 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, ConfigJanela config) : m_app(app), m_con
         return;
     }
     if (m_config.visivel) gtk_widget_show(GTK_WIDGET(m_janela));
-    webkit_web_view_load_uri(view, m_config.url.c_str());
 }
 
 void JanelaGtk::conectar_sinais() {
