@@ -12,10 +12,9 @@ inline constexpr std::string_view kScriptRelay = R"JS((function () {
   if (window !== window.top) return;
   var ponte = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velkora;
   if (!ponte) return;
+  // What goes back came from JSON (the native answer) or is a text, so it always serializes.
   function emitir(tipo, dados) {
-    var texto;
-    try { texto = JSON.stringify(dados); } catch (e) { return; }
-    window.dispatchEvent(new CustomEvent(tipo, { detail: texto }));
+    window.dispatchEvent(new CustomEvent(tipo, { detail: JSON.stringify(dados) }));
   }
   function responder(id, ok, valor) {
     emitir('velkora:resposta', { id: id, ok: ok, valor: valor });
