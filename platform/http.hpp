@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,12 +12,17 @@
 
 namespace plataforma {
 
+// Every answer of the service and the update manifest fit in a small fraction of this.
+inline constexpr std::size_t kLimiteResposta = std::size_t{4} << 20;
+
 struct ConfigHttp {
     std::string user_agent;
     std::chrono::milliseconds conexao{8000};
     std::chrono::milliseconds pedido{20000};
     // Refuses, before sending, any address whose scheme is not https.
     bool somente_https = false;
+    // A longer body ends the request with an error, so no answer can grow the process.
+    std::size_t limite_corpo = kLimiteResposta;
 };
 
 struct PedidoHttp {
@@ -27,6 +33,10 @@ struct PedidoHttp {
     std::optional<std::string> corpo_form;
     // Replaces the client's request time-out for this request only.
     std::optional<std::chrono::milliseconds> prazo;
+    // Replaces the client's body limit for this request only.
+    std::optional<std::size_t> limite_corpo;
+    // How many redirects to follow, each to the request's own scheme only; more is an error.
+    long redirecionamentos = 0;
     // Set when the request could not be built; sending it fails without a connection.
     std::optional<std::string> invalido;
 };
@@ -36,12 +46,13 @@ struct RespostaHttp {
     std::string corpo;
 };
 
-// One client shared by every thread; connections are reused. Redirects are never
-// followed. enviar blocks, so it runs on worker threads only.
+// One client shared by every thread; connections are reused. Redirects are followed
+// only when the request asks. enviar blocks, so it runs on worker threads only.
 class ClienteHttp {
 public:
     virtual ~ClienteHttp() = default;
-    // An error means no answer: not sent, refused, connection, TLS or time-out.
+    // An error means no answer: not sent, refused, connection, TLS, time-out, a body
+    // past the limit, or a redirect too many or to another scheme.
     virtual velkora::Resultado<RespostaHttp> enviar(const PedidoHttp& pedido) = 0;
 };
 

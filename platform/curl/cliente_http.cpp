@@ -1,9 +1,11 @@
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,13 +45,36 @@ void destravar(CURL*, curl_lock_data dado, void* p) noexcept {
     if (dado >= 0 && dado < CURL_LOCK_DATA_LAST) static_cast<Travas*>(p)->m[dado].unlock();
 }
 
+struct Corpo {
+    std::string texto;
+    std::size_t limite = 0;
+    bool excedeu = false;
+};
+
 std::size_t ao_receber(char* dados, std::size_t tamanho, std::size_t n, void* p) noexcept {
-    try {
-        static_cast<std::string*>(p)->append(dados, tamanho * n);
-        return tamanho * n;
-    } catch (...) {
+    auto* corpo = static_cast<Corpo*>(p);
+    const std::size_t total = tamanho * n;
+    if (total > corpo->limite - corpo->texto.size()) {
+        corpo->excedeu = true;
         return 0;  // aborts the transfer
     }
+    try {
+        corpo->texto.append(dados, total);
+        return total;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// A redirect keeps the scheme the request started with.
+const char* esquema_de(std::string_view url) {
+    constexpr std::string_view kHttp = "http:";
+    if (url.size() >= kHttp.size() && std::equal(kHttp.begin(), kHttp.end(), url.begin(), [](char a, char b) {
+            return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+        })) {
+        return "http";
+    }
+    return "https";
 }
 
 bool nome_de_cabecalho_valido(std::string_view nome) {
@@ -131,7 +156,7 @@ Resultado<RespostaHttp> ClienteCurl::enviar(const PedidoHttp& pedido) {
     if (!easy) return erro("curl_easy_init falhou");
     CURL* c = easy.get();
 
-    std::string corpo;
+    Corpo corpo{{}, pedido.limite_corpo.value_or(m_config.limite_corpo), false};
     char mensagem[CURL_ERROR_SIZE] = {};
     const auto prazo = pedido.prazo.value_or(m_config.pedido);
     CURLcode r = CURLE_OK;
@@ -145,7 +170,18 @@ Resultado<RespostaHttp> ClienteCurl::enviar(const PedidoHttp& pedido) {
     opcao(CURLOPT_USERAGENT, m_config.user_agent.c_str());
     opcao(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_config.conexao.count()));
     opcao(CURLOPT_TIMEOUT_MS, static_cast<long>(prazo.count()));
-    opcao(CURLOPT_FOLLOWLOCATION, 0L);
+    if (pedido.redirecionamentos > 0) {
+        opcao(CURLOPT_FOLLOWLOCATION, 1L);
+        opcao(CURLOPT_MAXREDIRS, pedido.redirecionamentos);
+        opcao(CURLOPT_REDIR_PROTOCOLS_STR, esquema_de(pedido.url));
+    } else {
+        opcao(CURLOPT_FOLLOWLOCATION, 0L);
+    }
+    // A stated length past the limit is refused before the body comes.
+    if (!head) {
+        opcao(CURLOPT_MAXFILESIZE_LARGE,
+              static_cast<curl_off_t>(std::min<std::size_t>(corpo.limite, std::size_t{1} << 62)));
+    }
     opcao(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     opcao(CURLOPT_ERRORBUFFER, mensagem);
     opcao(CURLOPT_WRITEFUNCTION, &ao_receber);
@@ -154,7 +190,7 @@ Resultado<RespostaHttp> ClienteCurl::enviar(const PedidoHttp& pedido) {
     if (head) {
         opcao(CURLOPT_NOBODY, 1L);
     } else if (post) {
-        const std::string& form = pedido.corpo_form ? *pedido.corpo_form : corpo;  // corpo is empty here
+        const std::string& form = pedido.corpo_form ? *pedido.corpo_form : corpo.texto;  // empty here
         opcao(CURLOPT_POST, 1L);
         opcao(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
         opcao(CURLOPT_POSTFIELDS, form.c_str());
@@ -170,12 +206,15 @@ Resultado<RespostaHttp> ClienteCurl::enviar(const PedidoHttp& pedido) {
     long status = 0;
     if (r == CURLE_OK) (void)curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     devolver(std::move(easy));
+    if (corpo.excedeu || r == CURLE_FILESIZE_EXCEEDED) {
+        return erro("resposta maior que o limite de " + std::to_string(corpo.limite) + " bytes");
+    }
     if (r != CURLE_OK) {
         std::string texto = curl_easy_strerror(r);
         if (mensagem[0] != '\0') texto += std::string(": ") + mensagem;
         return erro(std::move(texto));
     }
-    return RespostaHttp{status, std::move(corpo)};
+    return RespostaHttp{status, std::move(corpo.texto)};
 }
 
 }  // namespace

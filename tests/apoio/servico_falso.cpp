@@ -155,6 +155,7 @@ void ServicoFalso::roteiro(const std::string& acao, const std::vector<RespostaRo
                          {"corpo", r.corpo},
                          {"atraso", r.atraso},
                          {"silencio", r.silencio},
+                         {"sem_fim", r.sem_fim},
                          {"cabecalhos", cabecalhos}});
     }
     (void)comando({{"cmd", "roteiro"}, {"acao", acao}, {"respostas", lista}});

@@ -22,6 +22,7 @@ struct RespostaRoteiro {
     nlohmann::json corpo;
     double atraso = 0;  // seconds before answering
     bool silencio = false;  // accept the request and never answer
+    bool sem_fim = false;   // the body never ends: blanks follow it until the client stops
     std::vector<std::pair<std::string, std::string>> cabecalhos;
 };
 

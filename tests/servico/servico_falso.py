@@ -5,9 +5,10 @@ Usage: servico_falso.py --porta N [--conta email:senha ...]
 
 Prints "PRONTO <port>" once listening. Each stdin line is one JSON command and
 gets one JSON answer line on stdout:
-  {"cmd":"roteiro","acao":KEY,"respostas":[{status, corpo, atraso, silencio, cabecalhos}, ...]}
+  {"cmd":"roteiro","acao":KEY,"respostas":[{status, corpo, atraso, silencio, sem_fim, cabecalhos}, ...]}
       KEY is the acao of ajax/app.php or a path ("/browse/"); queued answers are
-      used once each, in order, before the default behaviour.
+      used once each, in order, before the default behaviour. With sem_fim the body
+      (no stated length) never ends: spaces follow it until the client goes away.
   {"cmd":"pedidos"}    -> {"ok":true,"pedidos":[...]} every request received so far
   {"cmd":"limpar"}     clears the request log and the queued answers
   {"cmd":"pacote","caminho":"/x.tar.gz","arquivo":"/abs/file"}  serves a file
@@ -188,6 +189,9 @@ class Manipulador(BaseHTTPRequestHandler):
         atraso = float(r.get("atraso") or 0)
         if atraso > 0:
             time.sleep(atraso)
+        if r.get("sem_fim"):
+            self._sem_fim(r)
+            return
         corpo = r.get("corpo")
         cabecalhos = list((r.get("cabecalhos") or {}).items())
         if corpo is None:
@@ -197,6 +201,25 @@ class Manipulador(BaseHTTPRequestHandler):
         else:
             dados, tipo = json.dumps(corpo, ensure_ascii=False), "application/json; charset=utf-8"
         self._responder(int(r.get("status", 200)), dados, tipo, cabecalhos)
+
+    def _sem_fim(self, r):
+        """A body that only ends when the client stops reading; blanks keep a JSON start valid."""
+        corpo = r.get("corpo")
+        inicio = (corpo if isinstance(corpo, str) else json.dumps(corpo, ensure_ascii=False)).encode("utf-8")
+        self.send_response(int(r.get("status", 200)))
+        self.send_header("Content-Type", "application/json; charset=utf-8")
+        for nome, valor in (r.get("cabecalhos") or {}).items():
+            self.send_header(nome, valor)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        bloco = b" " * 65536
+        try:
+            self.wfile.write(inicio)
+            while not self.server.estado.encerrar.is_set():
+                self.wfile.write(bloco)
+        except OSError:
+            pass
 
     def _tratar(self):
         self._ler()

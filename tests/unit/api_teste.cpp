@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "api/api.hpp"
+#include "apoio/memoria.hpp"
 #include "apoio/servico_falso.hpp"
 #include "platform/http.hpp"
 
@@ -168,6 +170,50 @@ TEST_F(ApiTeste, servico_mudo_da_offline_no_prazo_do_cliente) {
     // A slow answer that is complete within the time-out is a normal answer.
     servico.roteiro("eu", {{.corpo = {{"ok", true}}, .atraso = 0.05}});
     EXPECT_EQ(velkora::ler_resposta(rapido->enviar(pedido_get("eu", kToken))).classe, Classe::Ok);
+}
+
+TEST_F(ApiTeste, resposta_maior_que_o_limite_e_offline_com_a_memoria_estavel) {
+    // Each answer of the service stops at the client's limit, whatever the action.
+    auto curto = cliente_com({.user_agent = kUserAgent, .limite_corpo = 1000});
+    ASSERT_TRUE(curto);
+    const std::string no_limite = R"({"ok":true,"x":")" + std::string(1000 - 18, 'a') + R"("})";
+    ASSERT_EQ(no_limite.size(), 1000u);
+    servico.roteiro("eu", {{.corpo = no_limite}, {.corpo = no_limite + " "}});
+    EXPECT_EQ(velkora::ler_resposta(curto->enviar(pedido_get("eu", kToken))).classe, Classe::Ok);
+    auto passou = curto->enviar(pedido_get("eu", kToken));
+    ASSERT_FALSE(passou);
+    EXPECT_NE(passou.erro().find("limite"), std::string::npos) << passou.erro();
+
+    // With the shared client's own limit: an answer without end, or one that states a
+    // length past the limit, is no answer, and the process never holds it.
+    servico.sessao(kToken, kEmail);
+    const auto antes = teste::pico_de_memoria();
+    const struct {
+        const char* caso;
+        const char* acao;
+        RespostaRoteiro resposta;
+        std::function<velkora::Resposta()> pedir;
+    } casos[] = {
+        {"eu sem fim",
+         "eu",
+         {.corpo = {{"ok", true}}, .sem_fim = true},
+         [&] { return velkora::ler_resposta(cliente->enviar(pedido_get("eu", kToken))); }},
+        {"avisos sem fim",
+         "avisos",
+         {.corpo = R"({"ok": true, "agora": ")", .sem_fim = true},
+         [&] { return velkora::pedir_avisos(*cliente, kToken, "", ""); }},
+        {"avisos com tamanho declarado grande",
+         "avisos",
+         {.corpo = {{"ok", true}}, .cabecalhos = {{"Content-Length", "5000000000"}}},
+         [&] { return velkora::pedir_avisos(*cliente, kToken, "", ""); }},
+    };
+    for (const auto& c : casos) {
+        servico.roteiro(c.acao, {c.resposta});
+        EXPECT_EQ(nome(c.pedir().classe), nome(Classe::Offline)) << c.caso;
+    }
+    EXPECT_LT(teste::pico_de_memoria() - antes, plataforma::kLimiteResposta * 8);
+    // The client still answers after each of them.
+    EXPECT_EQ(nome(velkora::pedir_avisos(*cliente, kToken, "", "").classe), nome(Classe::Ok));
 }
 
 TEST_F(ApiTeste, prazo_da_sonda_substitui_o_do_cliente) {
