@@ -25,10 +25,16 @@ struct Lancamento {
     std::optional<std::string> notas;
     std::optional<std::string> data;
     std::string url;
-    std::string assinatura;  // the text of the .minisig file
+    std::string assinatura;  // the text of the .minisig file, or its Base64
 
     friend bool operator==(const Lancamento&, const Lancamento&) = default;
 };
+
+// A package bigger than this is no release of this program.
+inline constexpr std::size_t kLimitePacote = std::size_t{512} << 20;
+// Unpacked, a package may take four times its own cap: a bundle compresses about three
+// to one, and the disk beside the bundle should not fill up from a small archive.
+inline constexpr std::uint64_t kLimiteExtraido = std::uint64_t{4} * kLimitePacote;
 
 struct ConfigAtualizador {
     // The endpoint with "{{target}}", "{{arch}}" and "{{current_version}}" still in it.
@@ -38,11 +44,16 @@ struct ConfigAtualizador {
     std::string versao_atual;
     // The bundle folder's name.
     std::string identificador;
+    // The flavour's program name ("velkora-tandrel"), which the signed trusted comment
+    // must name together with the release's version.
+    std::string programa;
     std::shared_ptr<ClienteHttp> cliente;
     // Left empty: the machine's architecture as uname -m names it.
     std::string arquitetura;
     // Left empty: the running executable.
     std::filesystem::path executavel;
+    std::size_t limite_pacote = kLimitePacote;
+    std::uint64_t limite_extraido = kLimiteExtraido;
 };
 
 // Every operation blocks; check and download run on worker threads only.
@@ -51,11 +62,11 @@ public:
     virtual ~Atualizador() = default;
     // No value: the endpoint offers nothing newer for this machine.
     virtual velkora::Resultado<std::optional<Lancamento>> verificar() = 0;
-    // The package, only once its signature verified against the configured key.
-    virtual velkora::Resultado<std::vector<std::uint8_t>> baixar(const Lancamento& lancamento) = 0;
+    // The package's bytes, only once its signature verified against the configured key
+    // and its trusted comment named this program and the release's version.
+    virtual velkora::Resultado<std::string> baixar(const Lancamento& lancamento) = 0;
     // Replaces the bundle of the running program; on failure the bundle is left as it was.
-    virtual velkora::Resultado<void> instalar(const Lancamento& lancamento,
-                                              const std::vector<std::uint8_t>& pacote) = 0;
+    virtual velkora::Resultado<void> instalar(const Lancamento& lancamento, const std::string& pacote) = 0;
 };
 
 // Fails when a setting is missing or the public key does not parse.
@@ -84,9 +95,15 @@ struct ChavePublica {
 velkora::Resultado<ChavePublica> ler_chave_publica(std::string_view base64_do_arquivo);
 
 // Both signature kinds (prehashed "ED" and legacy "Ed"), the key id, and the trusted
-// comment's global signature.
-velkora::Resultado<void> verificar_assinatura(std::span<const std::uint8_t> dados, std::string_view minisig,
-                                              const ChavePublica& chave);
+// comment's global signature; the .minisig text may come as is or as its Base64.
+// Gives the trusted comment.
+velkora::Resultado<std::string> verificar_assinatura(std::span<const std::uint8_t> dados,
+                                                     std::string_view minisig, const ChavePublica& chave);
+
+// True when the trusted comment names both the version and the program, each as a
+// whole token: "1.0.4" stands in "velkora-tandrel 1.0.4" and in
+// "file:velkora-tandrel-1.0.4-linux-x86_64.tar.gz", never inside "1.0.41" or "11.0.4".
+bool comentario_nomeia(std::string_view comentario, std::string_view versao, std::string_view programa);
 
 // The bundle folder of this executable: its folder, when that folder is named after
 // the identifier (a build folder is not a bundle).
@@ -94,8 +111,10 @@ velkora::Resultado<std::filesystem::path> pasta_do_pacote(const std::filesystem:
                                                           std::string_view identificador);
 
 // Unpacks the .tar.gz beside the bundle, checks that it holds the program, swaps the
-// two folders and removes the old one. Any failure leaves the bundle untouched.
-velkora::Resultado<void> instalar_pacote(std::span<const std::uint8_t> pacote, const std::filesystem::path& pasta,
-                                         std::string_view programa);
+// two folders and removes the old one. Any failure, unpacking past `limite_extraido`
+// bytes included, leaves the bundle untouched and nothing beside it.
+velkora::Resultado<void> instalar_pacote(std::span<const std::uint8_t> pacote,
+                                         const std::filesystem::path& pasta, std::string_view programa,
+                                         std::uint64_t limite_extraido = kLimiteExtraido);
 
 }  // namespace plataforma

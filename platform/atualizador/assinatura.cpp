@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,36 @@ std::optional<std::vector<std::uint8_t>> de_base64(std::string_view texto) {
     }
     bin.resize(tamanho);
     return bin;
+}
+
+std::string_view aparado(std::string_view t) {
+    constexpr std::string_view kBrancos = " \t\r\n";
+    const auto ini = t.find_first_not_of(kBrancos);
+    if (ini == std::string_view::npos) return {};
+    return t.substr(ini, t.find_last_not_of(kBrancos) - ini + 1);
+}
+
+bool de_palavra(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool digito(char c) { return c >= '0' && c <= '9'; }
+
+// A version also ends where a dot is followed by a digit ("1.0.4" is not in "1.0.4.1"),
+// and starts after no dot ("1.0.4" is not in "2.1.0.4").
+bool como_token(std::string_view texto, std::string_view token, bool versao) {
+    if (token.empty()) return false;
+    for (auto pos = texto.find(token); pos != std::string_view::npos; pos = texto.find(token, pos + 1)) {
+        const auto fim = pos + token.size();
+        const bool inicio_livre =
+            pos == 0 || !(de_palavra(texto[pos - 1]) || (versao && texto[pos - 1] == '.'));
+        const bool fim_livre =
+            fim == texto.size() ||
+            !(de_palavra(texto[fim]) ||
+              (versao && texto[fim] == '.' && fim + 1 < texto.size() && digito(texto[fim + 1])));
+        if (inicio_livre && fim_livre) return true;
+    }
+    return false;
 }
 
 std::vector<std::string_view> linhas(std::string_view texto) {
@@ -71,9 +102,16 @@ Resultado<ChavePublica> ler_chave_publica(std::string_view base64_do_arquivo) {
     return c;
 }
 
-Resultado<void> verificar_assinatura(std::span<const std::uint8_t> dados, std::string_view minisig,
-                                     const ChavePublica& chave) {
+Resultado<std::string> verificar_assinatura(std::span<const std::uint8_t> dados, std::string_view minisig,
+                                            const ChavePublica& chave) {
     if (!iniciar_sodium()) return erro("libsodium não iniciou");
+    // The Base64 form is the one the public-key setting uses; it never starts with the comment.
+    std::optional<std::vector<std::uint8_t>> decodificada;
+    if (!aparado(minisig).starts_with(kComentario)) {
+        decodificada = de_base64(aparado(minisig));
+        if (!decodificada) return erro("assinatura: formato inválido");
+        minisig = std::string_view(reinterpret_cast<const char*>(decodificada->data()), decodificada->size());
+    }
     auto ls = linhas(minisig);
     if (ls.size() != 4 || !ls[0].starts_with(kComentario) || !ls[2].starts_with(kConfiavel)) {
         return erro("assinatura: formato inválido");
@@ -111,7 +149,11 @@ Resultado<void> verificar_assinatura(std::span<const std::uint8_t> dados, std::s
     if (crypto_sign_verify_detached(global->data(), ligado.data(), ligado.size(), chave.chave.data()) != 0) {
         return erro("assinatura: comentário confiável adulterado");
     }
-    return {};
+    return std::string(comentario);
+}
+
+bool comentario_nomeia(std::string_view comentario, std::string_view versao, std::string_view programa) {
+    return como_token(comentario, versao, true) && como_token(comentario, programa, false);
 }
 
 }  // namespace plataforma

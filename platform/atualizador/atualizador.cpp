@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -19,6 +20,12 @@ using velkora::Resultado;
 constexpr std::string_view kAlvo = "linux";
 // A package takes longer than an API call.
 constexpr std::chrono::minutes kPrazoDownload{10};
+// A CDN or a storage bucket may answer with a redirect or two.
+constexpr long kRedirecionamentos = 5;
+
+std::span<const std::uint8_t> como_bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 std::string arquitetura_da_maquina() {
     struct utsname u {};
@@ -85,27 +92,43 @@ public:
         return lancamento;
     }
 
-    Resultado<std::vector<std::uint8_t>> baixar(const Lancamento& lancamento) override {
+    Resultado<std::string> baixar(const Lancamento& lancamento) override {
         PedidoHttp pedido;
         pedido.url = lancamento.url;
         pedido.prazo = kPrazoDownload;
+        pedido.limite_corpo = m_config.limite_pacote;
+        pedido.redirecionamentos = kRedirecionamentos;
         auto resposta = m_config.cliente->enviar(pedido);
         if (!resposta) return erro(resposta.erro());
         if (resposta->status != 200) return erro("HTTP " + std::to_string(resposta->status));
-        std::vector<std::uint8_t> pacote(resposta->corpo.begin(), resposta->corpo.end());
-        if (auto v = verificar_assinatura(pacote, lancamento.assinatura, m_chave); !v) return erro(v.erro());
+        // The answer's body is the package: moved, never copied.
+        std::string pacote = std::move(resposta->corpo);
+        if (auto v = conferir(lancamento, pacote); !v) return erro(v.erro());
         return pacote;
     }
 
-    Resultado<void> instalar(const Lancamento& lancamento, const std::vector<std::uint8_t>& pacote) override {
+    Resultado<void> instalar(const Lancamento& lancamento, const std::string& pacote) override {
         // Checked again: the bytes sat in memory since the download.
-        if (auto v = verificar_assinatura(pacote, lancamento.assinatura, m_chave); !v) return v;
+        if (auto v = conferir(lancamento, pacote); !v) return v;
         auto pasta = pasta_do_pacote(m_config.executavel, m_config.identificador);
         if (!pasta) return erro(pasta.erro());
-        return instalar_pacote(pacote, *pasta, m_config.executavel.filename().string());
+        return instalar_pacote(como_bytes(pacote), *pasta, m_config.executavel.filename().string(),
+                               m_config.limite_extraido);
     }
 
 private:
+    // A good signature on an older package proves nothing about this release: the signed
+    // comment must name the announced version and this program.
+    Resultado<void> conferir(const Lancamento& lancamento, const std::string& pacote) const {
+        auto comentario = verificar_assinatura(como_bytes(pacote), lancamento.assinatura, m_chave);
+        if (!comentario) return erro(comentario.erro());
+        if (!comentario_nomeia(*comentario, lancamento.versao, m_config.programa)) {
+            return erro("assinatura: o comentário confiável não nomeia " + m_config.programa + " " +
+                        lancamento.versao);
+        }
+        return {};
+    }
+
     const ConfigAtualizador m_config;
     const ChavePublica m_chave;
 };
@@ -151,6 +174,7 @@ Resultado<std::unique_ptr<Atualizador>> criar_atualizador(ConfigAtualizador conf
     if (config.endpoint.empty()) return erro("atualizador: sem endereço");
     if (!config.cliente) return erro("atualizador: sem cliente HTTP");
     if (!comparar_versoes(config.versao_atual, config.versao_atual)) return erro("atualizador: versão inválida");
+    if (config.programa.empty()) return erro("atualizador: sem o nome do programa");
     auto chave = ler_chave_publica(config.chave_publica);
     if (!chave) return erro(chave.erro());
     if (config.arquitetura.empty()) config.arquitetura = arquitetura_da_maquina();

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -85,7 +87,16 @@ Resultado<void> preparar_pastas(const fs::path& raiz, const fs::path& rel) {
     return {};
 }
 
-Resultado<void> gravar_arquivo(archive* a, archive_entry* e, const fs::path& destino, mode_t modo) {
+// `restante` is what the whole package may still unpack; a file counts its stated size
+// (a sparse one takes that much to anyone reading it) or the bytes written, the larger.
+Resultado<void> gravar_arquivo(archive* a, archive_entry* e, const fs::path& destino, mode_t modo,
+                               std::uint64_t& restante) {
+    const auto excedeu = [] { return erro("pacote: maior que o limite depois de extraído"); };
+    const std::uint64_t declarado = archive_entry_size_is_set(e) && archive_entry_size(e) > 0
+                                        ? static_cast<std::uint64_t>(archive_entry_size(e))
+                                        : 0;
+    if (declarado > restante) return excedeu();
+    std::uint64_t ocupado = declarado;
     Descritor fd(new int(::open(destino.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)));
     if (*fd < 0) return erro("pacote: não criou " + destino.string());
     for (;;) {
@@ -95,6 +106,10 @@ Resultado<void> gravar_arquivo(archive* a, archive_entry* e, const fs::path& des
         int r = archive_read_data_block(a, &bloco, &tamanho, &deslocamento);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK) return erro(std::string("pacote: ") + mensagem(a, "dados ilegíveis"));
+        if (deslocamento < 0) return erro("pacote: dados ilegíveis");
+        const auto fim = static_cast<std::uint64_t>(deslocamento) + tamanho;
+        if (fim > restante) return excedeu();
+        ocupado = std::max(ocupado, fim);
         const char* p = static_cast<const char*>(bloco);
         while (tamanho > 0) {
             ssize_t n = ::pwrite(*fd, p, tamanho, deslocamento);
@@ -109,6 +124,7 @@ Resultado<void> gravar_arquivo(archive* a, archive_entry* e, const fs::path& des
     if (archive_entry_size_is_set(e) && ::ftruncate(*fd, archive_entry_size(e)) != 0) {
         return erro("pacote: falha ao gravar " + destino.string());
     }
+    restante -= ocupado;
     if (::fchmod(*fd, modo & 0777) != 0) return erro("pacote: falha ao ajustar " + destino.string());
     int f = *fd;
     *fd = -1;
@@ -116,7 +132,7 @@ Resultado<void> gravar_arquivo(archive* a, archive_entry* e, const fs::path& des
     return {};
 }
 
-Resultado<void> extrair(std::span<const std::uint8_t> pacote, const fs::path& raiz) {
+Resultado<void> extrair(std::span<const std::uint8_t> pacote, const fs::path& raiz, std::uint64_t limite) {
     Leitor a(archive_read_new());
     if (!a) return erro("pacote: sem memória");
     if (archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK ||
@@ -151,7 +167,7 @@ Resultado<void> extrair(std::span<const std::uint8_t> pacote, const fs::path& ra
                 return erro("pacote: não ajustou " + rel->string());
             }
         } else if (tipo == AE_IFREG) {
-            if (auto g = gravar_arquivo(a.get(), e, destino, modo); !g) return g;
+            if (auto g = gravar_arquivo(a.get(), e, destino, modo, limite); !g) return g;
         } else if (tipo == AE_IFLNK) {
             const char* alvo = archive_entry_symlink(e);
             if (!alvo_dentro(*rel, alvo)) return erro("pacote: vínculo aponta para fora: " + rel->string());
@@ -207,7 +223,7 @@ Resultado<fs::path> pasta_do_pacote(const fs::path& executavel, std::string_view
 }
 
 Resultado<void> instalar_pacote(std::span<const std::uint8_t> pacote, const fs::path& pasta,
-                                std::string_view programa) {
+                                std::string_view programa, std::uint64_t limite_extraido) {
     struct stat st_pasta {};
     if (::lstat(pasta.c_str(), &st_pasta) != 0 || !S_ISDIR(st_pasta.st_mode)) {
         return erro("pasta instalada não encontrada: " + pasta.string());
@@ -224,7 +240,7 @@ Resultado<void> instalar_pacote(std::span<const std::uint8_t> pacote, const fs::
         }
     } limpar{novo};
 
-    if (auto r = extrair(pacote, novo); !r) return r;
+    if (auto r = extrair(pacote, novo, limite_extraido); !r) return r;
     struct stat st {};
     const fs::path exe = novo / std::string(programa);
     if (programa.empty() || ::lstat(exe.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR)) {

@@ -54,6 +54,7 @@ Resultado<std::unique_ptr<plataforma::Atualizador>> preparar_atualizador(platafo
     if (u.contains("pubkey") && u["pubkey"].is_string()) config.chave_publica = u["pubkey"].get<std::string>();
     config.versao_atual = ctx.pacote.versao.texto();
     config.identificador = ctx.identificador;
+    config.programa = "velkora-" + std::string(dados(sabor_do_identificador(ctx.identificador)).id);
     if (auto* estado = app.talvez_estado<Estado>()) config.cliente = estado->cliente;
     return plataforma::criar_atualizador(std::move(config));
 }

@@ -21,7 +21,7 @@ namespace velkora {
 // A downloaded, verified update waiting to be installed.
 struct AtualizacaoBaixada {
     plataforma::Lancamento lancamento;  // the updater's release record
-    std::vector<std::uint8_t> pacote;
+    std::string pacote;                 // its bytes, one buffer from the download on
 };
 
 struct GuardaSessao {

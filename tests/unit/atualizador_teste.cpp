@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/memoria.hpp"
 #include "apoio/pacote.hpp"
 #include "apoio/pasta_temporaria.hpp"
+#include "apoio/servico_falso.hpp"
 
 namespace plataforma {
 namespace {
@@ -183,6 +185,7 @@ protected:
         s_prehash = *teste::assinar(*s_a, *s_pasta / "pacote.tar.gz", teste::Formato::PreHash);
         s_legado = *teste::assinar(*s_a, *s_pasta / "pacote.tar.gz", teste::Formato::Legado);
         s_de_b = *teste::assinar(*s_b, *s_pasta / "pacote.tar.gz", teste::Formato::PreHash);
+        s_nomeada = *teste::assinar(*s_a, *s_pasta / "pacote.tar.gz", teste::Formato::PreHash, kComentario);
     }
     static void TearDownTestSuite() {
         delete s_pasta;
@@ -197,7 +200,8 @@ protected:
 
     static inline PastaTemporaria* s_pasta = nullptr;
     static inline std::optional<teste::ChaveTeste> s_a, s_b;
-    static inline std::string s_dados, s_prehash, s_legado, s_de_b;
+    static inline const std::string kComentario = "velkora-tandrel 1.0.4";
+    static inline std::string s_dados, s_prehash, s_legado, s_de_b, s_nomeada;
 };
 
 TEST_F(Assinatura, pacote_e_assinatura_verdadeiros_passam_e_qualquer_alteracao_falha) {
@@ -245,6 +249,12 @@ TEST_F(Assinatura, pacote_e_assinatura_verdadeiros_passam_e_qualquer_alteracao_f
              return ls[0] + "\n" + ls[1] + "\n";
          }(),
          false},
+        {"Base64 do .minisig", s_dados, b64(bytes(s_prehash)), true},
+        {"Base64 com quebra de linha no fim", s_dados, b64(bytes(s_legado)) + "\n", true},
+        {"Base64 de um .minisig alterado", s_dados,
+         b64(bytes(mexer_assinatura(s_prehash, [](auto& bin) { bin[20] ^= 0x80; }))), false},
+        {"Base64 de lixo", s_dados, b64(bytes("untrusted comment: x\nlixo\n")), false},
+        {"Base64 cortado", s_dados, b64(bytes(s_prehash)).substr(1), false},
         {"vazia", s_dados, "", false},
         {"não é Base64", s_dados,
          [] {
@@ -261,6 +271,46 @@ TEST_F(Assinatura, pacote_e_assinatura_verdadeiros_passam_e_qualquer_alteracao_f
     std::string crlf;
     for (const auto& l : linhas(s_prehash)) crlf += l + "\r\n";
     EXPECT_TRUE(verificar_assinatura(bytes(s_dados), crlf, ka));
+    // The trusted comment comes back, from either form.
+    EXPECT_EQ(verificar_assinatura(bytes(s_dados), s_nomeada, ka).valor(), kComentario);
+    EXPECT_EQ(verificar_assinatura(bytes(s_dados), b64(bytes(s_nomeada)), ka).valor(), kComentario);
+}
+
+TEST(ComentarioConfiavel, nomeia_versao_e_programa_inteiros) {
+    const struct {
+        const char* comentario;
+        const char* versao;
+        bool nomeia;
+    } casos[] = {
+        {"velkora-tandrel 1.0.4", "1.0.4", true},
+        {"timestamp:1765000000\tfile:velkora-tandrel-1.0.4-linux-x86_64.tar.gz", "1.0.4", true},
+        {"velkora-tandrel 1.0.4.tar.gz", "1.0.4", true},
+        {"1.0.4 velkora-tandrel", "1.0.4", true},
+        {"velkora-tandrel 1.1.0-rc.1", "1.1.0-rc.1", true},
+        {"velkora-tandrel 1.0.4+build.7", "1.0.4", true},
+        // an older release signed for real, announced as a newer one
+        {"velkora-tandrel 1.0.2", "1.0.4", false},
+        {"velkora-tandrel 1.0.41", "1.0.4", false},
+        {"velkora-tandrel 11.0.4", "1.0.4", false},
+        {"velkora-tandrel 1.0.4.1", "1.0.4", false},
+        {"velkora-tandrel 2.1.0.4", "1.0.4", false},
+        {"velkora-tandrel 1.0.4a", "1.0.4", false},
+        {"velkora-tandrel 1.1.0-rc.10", "1.1.0-rc.1", false},
+        {"velkora-tandrel v1_0_4", "1.0.4", false},
+        // the program's name, whole
+        {"velkora-painel 1.0.4", "1.0.4", false},
+        {"velkora 1.0.4", "1.0.4", false},
+        {"velkora-tandrelx 1.0.4", "1.0.4", false},
+        {"xvelkora-tandrel 1.0.4", "1.0.4", false},
+        {"1.0.4", "1.0.4", false},
+        {"velkora-tandrel", "1.0.4", false},
+        {"", "1.0.4", false},
+        {"velkora-tandrel 1.0.4", "", false},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(comentario_nomeia(c.comentario, c.versao, "velkora-tandrel"), c.nomeia)
+            << c.comentario << " / " << c.versao;
+    }
 }
 
 TEST_F(Assinatura, chave_publica_na_forma_da_configuracao) {
@@ -410,6 +460,41 @@ TEST(Instalar, pacote_ruim_deixa_a_pasta_como_estava) {
     }
 }
 
+TEST(Instalar, pacote_que_extraido_passa_do_limite_deixa_a_pasta_como_estava) {
+    using T = Entrada::Tipo;
+    constexpr std::uint64_t kLimite = 64 * 1024;
+    auto com = [](std::vector<Entrada> extra) {
+        auto v = pacote_bom();
+        v.insert(v.end(), extra.begin(), extra.end());
+        return teste::tar_gz(v);
+    };
+    // Repeated bytes: each archive is a few hundred bytes.
+    const std::string metade(kLimite / 2, 'x');
+    const struct {
+        const char* caso;
+        std::string pacote;
+        bool instala;
+    } casos[] = {
+        {"um arquivo maior que o limite", com({{T::Arquivo, "grande.bin", metade + metade}}), false},
+        {"arquivos que juntos passam do limite",
+         com({{T::Arquivo, "a.bin", metade}, {T::Arquivo, "dados/b.bin", metade}}), false},
+        {"exatamente o limite",
+         teste::tar_gz({{T::Arquivo, kPrograma, "#!/bin/sh\n" + std::string(kLimite - 10, '#'), 0755}}),
+         true},
+    };
+    for (const auto& c : casos) {
+        Instalado inst;
+        const auto antes = retrato(inst.pasta);
+        auto r = instalar_pacote(bytes(c.pacote), inst.pasta, kPrograma, kLimite);
+        EXPECT_EQ(r.ok(), c.instala) << c.caso;
+        if (!c.instala) {
+            EXPECT_EQ(retrato(inst.pasta), antes) << c.caso;
+        }
+        EXPECT_EQ(inst.em_lib(), std::vector<std::string>{kId})
+            << c.caso << ": nothing half-unpacked beside it";
+    }
+}
+
 TEST(Instalar, so_uma_pasta_com_o_nome_do_identificador_conta_como_instalada) {
     EXPECT_EQ(pasta_do_pacote("/opt/x/lib/br.com.velkora.tandrel/velkora-tandrel", "br.com.velkora.tandrel").valor(),
               fs::path("/opt/x/lib/br.com.velkora.tandrel"));
@@ -424,18 +509,19 @@ TEST_F(Assinatura, instalar_confere_a_assinatura_e_a_pasta) {
     const auto pacote = teste::tar_gz(pacote_bom());
     teste::escrever_bytes(inst.prefixo / "p.tar.gz", pacote);
     Lancamento l{"1.0.4", std::nullopt, std::nullopt, "http://127.0.0.1:1/p.tar.gz",
-                 *teste::assinar(*s_a, inst.prefixo / "p.tar.gz")};
+                 *teste::assinar(*s_a, inst.prefixo / "p.tar.gz", teste::Formato::PreHash, kComentario)};
     auto criar = [&](fs::path executavel) {
         ConfigAtualizador c;
         c.endpoint = "http://127.0.0.1:1/?v={{current_version}}";
         c.chave_publica = s_a->base64;
         c.versao_atual = "1.0.3";
         c.identificador = kId;
+        c.programa = kPrograma;
         c.cliente = criar_cliente_http({.user_agent = "teste"}).valor();
         c.executavel = std::move(executavel);
         return criar_atualizador(std::move(c));
     };
-    const std::vector<std::uint8_t> bin(pacote.begin(), pacote.end());
+    const std::string& bin = pacote;
     const auto antes = retrato(inst.pasta);
 
     auto fora_do_pacote = criar(inst.prefixo / "build" / kPrograma);
@@ -445,8 +531,12 @@ TEST_F(Assinatura, instalar_confere_a_assinatura_e_a_pasta) {
     auto atualizador = criar(inst.pasta / kPrograma);
     ASSERT_TRUE(atualizador) << atualizador.erro();
     auto outra = l;
-    outra.assinatura = *teste::assinar(*s_b, inst.prefixo / "p.tar.gz");
+    outra.assinatura = *teste::assinar(*s_b, inst.prefixo / "p.tar.gz", teste::Formato::PreHash, kComentario);
     EXPECT_FALSE((*atualizador)->instalar(outra, bin));
+    auto mais_velha = l;
+    mais_velha.assinatura =
+        *teste::assinar(*s_a, inst.prefixo / "p.tar.gz", teste::Formato::PreHash, "velkora-tandrel 1.0.2");
+    EXPECT_FALSE((*atualizador)->instalar(mais_velha, bin));
     auto alterado = bin;
     alterado.back() ^= 1;
     EXPECT_FALSE((*atualizador)->instalar(l, alterado));
@@ -463,6 +553,7 @@ TEST(Atualizador, configuracao_incompleta_nao_monta) {
         c.endpoint = "http://127.0.0.1:1/";
         c.versao_atual = "1.0.3";
         c.identificador = kId;
+        c.programa = kPrograma;
         c.cliente = criar_cliente_http({.user_agent = "teste"}).valor();
         return c;
     };
@@ -471,6 +562,131 @@ TEST(Atualizador, configuracao_incompleta_nao_monta) {
     auto chave_ruim = base();
     chave_ruim.chave_publica = "AAAA";
     EXPECT_FALSE(criar_atualizador(chave_ruim));
+    PastaTemporaria pasta;
+    auto chave = teste::gerar_chave(pasta.caminho(), "k");
+    ASSERT_TRUE(chave);
+    auto completa = base();
+    completa.chave_publica = chave->base64;
+    EXPECT_TRUE(criar_atualizador(completa));
+    auto sem_programa = completa;
+    sem_programa.programa.clear();
+    EXPECT_FALSE(criar_atualizador(sem_programa));
+}
+
+// The download against the fake service, through the real HTTP client.
+class BaixarPacote : public Assinatura {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(servico.pronto());
+        servico.pacote(kPacote, (*s_pasta / "pacote.tar.gz").string());
+    }
+
+    std::unique_ptr<Atualizador> atualizador(std::size_t limite_pacote = kLimitePacote) {
+        ConfigAtualizador c;
+        c.endpoint = servico.origem() + "?v={{current_version}}";
+        c.chave_publica = s_a->base64;
+        c.versao_atual = "1.0.3";
+        c.identificador = kId;
+        c.programa = kPrograma;
+        c.cliente = criar_cliente_http({.user_agent = "teste"}).valor();
+        c.limite_pacote = limite_pacote;
+        auto a = criar_atualizador(std::move(c));
+        EXPECT_TRUE(a) << a.erro();
+        return a ? std::move(a).valor() : nullptr;
+    }
+
+    Lancamento lancamento(const std::string& caminho, std::string assinatura = s_nomeada) {
+        return {"1.0.4", std::nullopt, std::nullopt, servico.origem() + caminho.substr(1),
+                std::move(assinatura)};
+    }
+
+    static inline const std::string kPacote = "/pacotes/p.tar.gz";
+    teste::ServicoFalso servico;
+};
+
+TEST_F(BaixarPacote, segue_ate_cinco_redirecionamentos_no_esquema_do_pedido) {
+    auto a = atualizador();
+    ASSERT_TRUE(a);
+    auto para = [](int status, std::string destino) {
+        return teste::RespostaRoteiro{.status = status, .cabecalhos = {{"Location", std::move(destino)}}};
+    };
+    auto voltas = [&](std::size_t n) {
+        std::vector<teste::RespostaRoteiro> r(n, para(302, "/r"));
+        r.push_back(para(302, kPacote));
+        return r;
+    };
+    const std::string https = "https://127.0.0.1:" + std::to_string(servico.porta()) + kPacote;
+    const struct {
+        const char* caso;
+        std::vector<teste::RespostaRoteiro> roteiro;
+        bool baixa;
+    } casos[] = {
+        {"301", {para(301, kPacote)}, true},
+        {"302, endereço inteiro", {para(302, servico.origem() + kPacote.substr(1))}, true},
+        {"303", {para(303, kPacote)}, true},
+        {"307", {para(307, kPacote)}, true},
+        {"308", {para(308, kPacote)}, true},
+        {"cinco seguidos", voltas(4), true},
+        {"seis seguidos", voltas(5), false},
+        {"para https", {para(302, https)}, false},
+        {"para ftp", {para(302, "ftp://127.0.0.1/p.tar.gz")}, false},
+        {"para file", {para(302, "file:///etc/passwd")}, false},
+    };
+    for (const auto& c : casos) {
+        servico.limpar();
+        servico.roteiro("/r", c.roteiro);
+        auto r = a->baixar(lancamento("/r"));
+        EXPECT_EQ(r.ok(), c.baixa) << c.caso << (r ? "" : ": " + r.erro());
+        if (r) {
+            EXPECT_EQ(*r, s_dados) << c.caso;
+        }
+    }
+    EXPECT_TRUE(a->baixar(lancamento(kPacote)));
+}
+
+TEST_F(BaixarPacote, assinatura_em_qualquer_forma_e_comentario_que_nomeia_o_lancamento) {
+    auto a = atualizador();
+    ASSERT_TRUE(a);
+    const auto velha =
+        *teste::assinar(*s_a, *s_pasta / "pacote.tar.gz", teste::Formato::PreHash, "velkora-tandrel 1.0.2");
+    const auto arquivo =
+        *teste::assinar(*s_a, *s_pasta / "pacote.tar.gz", teste::Formato::Legado,
+                        "timestamp:1765000000\tfile:velkora-tandrel-1.0.4-linux-x86_64.tar.gz");
+    const struct {
+        const char* caso;
+        std::string assinatura;
+        bool baixa;
+    } casos[] = {
+        {"texto do .minisig", s_nomeada, true},
+        {"Base64 do .minisig", b64(bytes(s_nomeada)), true},
+        {"nome do arquivo no comentário", arquivo, true},
+        {"versão mais velha assinada de verdade", velha, false},
+        {"versão mais velha, em Base64", b64(bytes(velha)), false},
+        {"comentário sem versão nem programa", s_prehash, false},
+    };
+    for (const auto& c : casos) {
+        auto r = a->baixar(lancamento(kPacote, c.assinatura));
+        EXPECT_EQ(r.ok(), c.baixa) << c.caso << (r ? "" : ": " + r.erro());
+    }
+    // The same signature announced under another version.
+    auto outra = lancamento(kPacote);
+    outra.versao = "1.0.5";
+    EXPECT_FALSE(a->baixar(outra));
+}
+
+TEST_F(BaixarPacote, pacote_para_no_seu_limite_com_a_memoria_estavel) {
+    EXPECT_TRUE(atualizador(s_dados.size())->baixar(lancamento(kPacote)));
+    // The stated length already passes the limit.
+    EXPECT_FALSE(atualizador(s_dados.size() - 1)->baixar(lancamento(kPacote)));
+
+    // An answer without end, and without a stated length, stops at the limit.
+    auto a = atualizador(std::size_t{1} << 20);
+    const auto antes = teste::pico_de_memoria();
+    servico.roteiro("/pacotes/sem-fim.tar.gz", {{.corpo = "", .sem_fim = true}});
+    auto r = a->baixar(lancamento("/pacotes/sem-fim.tar.gz"));
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.erro().find("limite"), std::string::npos) << r.erro();
+    EXPECT_LT(teste::pico_de_memoria() - antes, std::size_t{32} << 20);
 }
 
 }  // namespace

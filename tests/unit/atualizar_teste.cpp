@@ -63,11 +63,13 @@ protected:
 
     // Serves a signed package and makes the endpoint offer it; returns the manifest.
     json publicar(const std::string& versao, std::optional<std::string> notas = "Novidades",
-                  const teste::ChaveTeste* chave = nullptr, std::string plataforma = "") {
+                  const teste::ChaveTeste* chave = nullptr, std::string plataforma = "",
+                  std::string comentario = "") {
         const auto arquivo = pasta / ("pacote-" + versao + ".tar.gz");
         teste::escrever_bytes(arquivo, teste::tar_gz({{teste::Entrada::Tipo::Arquivo, "velkora-tandrel",
                                                        "#!/bin/sh\necho " + versao + "\n", 0755}}));
-        auto assinatura = teste::assinar(chave ? *chave : *s_oficial, arquivo);
+        auto assinatura = teste::assinar(chave ? *chave : *s_oficial, arquivo, teste::Formato::PreHash,
+                                         comentario.empty() ? "velkora-tandrel " + versao : comentario);
         EXPECT_TRUE(assinatura);
         if (!assinatura) return nullptr;
         const std::string caminho = "/pacotes/velkora-tandrel-" + versao + ".tar.gz";
@@ -191,6 +193,12 @@ TEST_F(FluxoAtualizacao, falha_na_procura_so_aparece_para_quem_pediu) {
          [&] { servico->roteiro("atualizacao", {{.status = 200, .corpo = json{{"version", 3}}}}); }},
         {"manifesto que não é JSON",
          [&] { servico->roteiro("atualizacao", {{.status = 200, .corpo = "{quebrado"}}); }},
+        {"manifesto sem fim",
+         [&] {
+             servico->roteiro(
+                 "atualizacao",
+                 {{.status = 200, .corpo = R"({"version": "1.0.4", "notes": ")", .sem_fim = true}});
+         }},
     };
     for (const auto& c : casos) {
         c.preparar();
@@ -218,6 +226,10 @@ TEST_F(FluxoAtualizacao, pacote_que_nao_confere_nao_fica_pendente) {
         std::function<void()> preparar;
     } casos[] = {
         {"assinado com outra chave", [&] { (void)publicar("1.0.4", "x", &*s_outra); }},
+        {"versão mais velha assinada, anunciada como nova",
+         [&] { (void)publicar("1.0.4", "x", nullptr, "", "velkora-tandrel 1.0.2"); }},
+        {"assinado para outro sabor",
+         [&] { (void)publicar("1.0.4", "x", nullptr, "", "velkora-painel 1.0.4"); }},
         {"pacote trocado depois de assinado",
          [&] {
              (void)publicar("1.0.4");
