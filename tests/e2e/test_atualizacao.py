@@ -1,6 +1,7 @@
 """Updates as a person meets them, on a copy of the test build installed into a temporary
 prefix: a newer release found by the entry page, announced, and put in place when the program
 quits; installed from the page's banner, the program restarts from the new bundle."""
+import base64
 import io
 import json
 import os
@@ -15,6 +16,8 @@ from ambiente import Notificacoes, Programa, esperar_ate
 
 IDENTIFICADOR = "br.com.velkora.teste.tandrel"
 PROGRAMA = "velkora-tandrel-teste"
+# The flavour's program, which a release's signed comment names with its version.
+PROGRAMA_DO_SABOR = "velkora-tandrel"
 SERVICO = "http://127.0.0.1:18931/"
 PERFIL_SEM_SEGUNDO_PLANO = json.dumps({"prefs": {"segundo_plano": False}})
 # The new "version" is a script: when it runs, it says so with its arguments.
@@ -42,25 +45,40 @@ def instalado(tela, binario):
     return {"prefixo": prefixo, "pasta": pasta, "chave": chave}
 
 
-def publicar(servico, instalado, versao="1.0.4", conteudo=None):
-    """Serves a signed package of the new version and makes the endpoint offer it."""
+def publicar(servico, instalado, versao="1.0.4", conteudo=None, comentario=None, em_base64=False,
+             redirecionado=False):
+    """Serves a signed package of the new version and makes the endpoint offer it. The comment
+    is the one a release is signed with; "" leaves minisign's own, which names the file."""
     buffer = io.BytesIO()
     with tarfile.open(fileobj=buffer, mode="w:gz", compresslevel=1) as tar:
         for nome, dados, modo in conteudo or [(PROGRAMA, NOVO.encode(), 0o755)]:
             info = tarfile.TarInfo("./" + nome)
             info.size, info.mode = len(dados), modo
             tar.addfile(info, io.BytesIO(dados))
-    arquivo = os.path.join(instalado["prefixo"], "pacote-%s.tar.gz" % versao)
+    nome = "%s-%s-linux-%s.tar.gz" % (PROGRAMA_DO_SABOR, versao, platform.machine())
+    arquivo = os.path.join(instalado["prefixo"], nome)
     with open(arquivo, "wb") as f:
         f.write(buffer.getvalue())
-    subprocess.run(["minisign", "-S", "-s", instalado["chave"], "-m", arquivo, "-t", "velkora teste " + versao],
+    if comentario is None:
+        comentario = "%s %s" % (PROGRAMA_DO_SABOR, versao)
+    subprocess.run(["minisign", "-S", "-s", instalado["chave"], "-m", arquivo] + (["-t", comentario] if comentario else []),
                    check=True, capture_output=True, timeout=30)
     with open(arquivo + ".minisig") as f:
         assinatura = f.read()
-    caminho = "/pacotes/velkora-tandrel-%s.tar.gz" % versao
+    if em_base64:
+        assinatura = base64.b64encode(assinatura.encode()).decode()
+    caminho = "/pacotes/" + nome
     assert servico.comando(cmd="pacote", caminho=caminho, arquivo=arquivo)["ok"]
+    url = SERVICO + caminho[1:]
+    if redirecionado:
+        # As a CDN does: the announced address sends the client on, twice.
+        servico.comando(cmd="roteiro", acao="/cdn/pacote", respostas=[
+            {"status": 302, "cabecalhos": {"Location": "/cdn/2"}}])
+        servico.comando(cmd="roteiro", acao="/cdn/2", respostas=[
+            {"status": 307, "cabecalhos": {"Location": url}}])
+        url = SERVICO + "cdn/pacote"
     manifesto = {"version": versao, "notes": "Correções", "pub_date": "2026-12-20T10:00:00Z",
-                 "platforms": {"linux-" + platform.machine(): {"url": SERVICO + caminho[1:], "signature": assinatura}}}
+                 "platforms": {"linux-" + platform.machine(): {"url": url, "signature": assinatura}}}
     assert servico.comando(cmd="atualizacao", manifesto=manifesto)["ok"]
     return manifesto
 
@@ -173,3 +191,35 @@ def test_fora_de_uma_pasta_instalada_nada_muda(programa, servico, instalado):
     assert invocar(programa, "estado")["valor"]["atualizacao"] is None
     assert open(programa.binario, "rb").read() == binario
     assert programa.proc.poll() is None
+
+
+@pytest.mark.parametrize("caso", [
+    {"comentario": "velkora-tandrel 1.0.2", "pendente": False},  # an older release, signed for real
+    {"comentario": "velkora-tandrel 1.0.41", "pendente": False},
+    {"comentario": "velkora-painel 1.0.4", "pendente": False},  # another flavour's release
+    {"comentario": "", "em_base64": True, "redirecionado": True, "pendente": True},
+], ids=["mais-velha", "versao-maior-no-texto", "outro-sabor", "nome-do-arquivo-base64-redirecionado"])
+def test_so_o_lancamento_assinado_com_sua_versao_fica_pendente(programa, servico, instalado, caso):
+    publicar(servico, instalado, comentario=caso["comentario"], em_base64=caso.get("em_base64", False),
+             redirecionado=caso.get("redirecionado", False))
+    antes = {n: open(os.path.join(instalado["pasta"], n), "rb").read() for n in os.listdir(instalado["pasta"])
+             if os.path.isfile(os.path.join(instalado["pasta"], n))}
+    programa.iniciar()
+    programa.esperar_js("location.protocol === 'velkora:' && document.readyState === 'complete'")
+    if caso["pendente"]:
+        esperar_faixa(programa, servico)
+        caminhos = [r["caminho"] for r in servico.pedidos() if r["caminho"].startswith(("/cdn/", "/pacotes/"))]
+        assert caminhos == ["/cdn/pacote", "/cdn/2",
+                            "/pacotes/velkora-tandrel-1.0.4-linux-%s.tar.gz" % platform.machine()]
+        return
+    # The entry page's own check at start fails quietly; while it runs, another check answers
+    # null, so ask until one answers.
+    resposta = esperar_ate(lambda: (lambda r: r if r["valor"] is not None else None)(
+        invocar(programa, "atualizacao_verificar")), o_que="uma procura que termine")
+    assert resposta == {"ok": False, "valor": "Não foi possível baixar a atualização."}
+    assert invocar(programa, "estado")["valor"]["atualizacao"] is None
+    assert programa.avaliar("return document.getElementById('atu').hidden") is True
+    depois = {n: open(os.path.join(instalado["pasta"], n), "rb").read() for n in os.listdir(instalado["pasta"])
+              if os.path.isfile(os.path.join(instalado["pasta"], n))}
+    assert depois == antes
+    assert ao_lado_da_pasta(instalado) == [IDENTIFICADOR]
