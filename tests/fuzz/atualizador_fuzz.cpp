@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the updater's readers; the first byte picks one. The manifest and
 // the public key must never crash the reader; a signature nobody made with the fixed test key
-// must never verify, and one made with it must verify and stop verifying when the data change.
+// must never verify, in either form, and one made with it must verify as text and as Base64,
+// give back its trusted comment, and stop verifying when the data change. A comment that names
+// a version and a program holds both.
 #include <sodium.h>
 
 #include <array>
@@ -101,10 +103,31 @@ void assinatura_propria(std::uint8_t modo, std::string_view texto) {
     const std::string_view resto = quebra == std::string_view::npos ? std::string_view() : texto.substr(quebra + 1);
     std::vector<std::uint8_t> dados(resto.begin(), resto.end());
     const std::string sig = minisig(dados, modo & 1, comentario);
-    if (!plataforma::verificar_assinatura(dados, sig, chaves().publica)) std::abort();
+    const std::string sig64 = base64({sig.begin(), sig.end()});
+    for (const auto& forma : {sig, sig64}) {
+        const auto r = plataforma::verificar_assinatura(dados, forma, chaves().publica);
+        if (!r || r.valor() != comentario) std::abort();
+    }
     if (dados.empty()) return;
     dados[(modo >> 1) % dados.size()] ^= 0x01;
     if (plataforma::verificar_assinatura(dados, sig, chaves().publica)) std::abort();
+    if (plataforma::verificar_assinatura(dados, sig64, chaves().publica)) std::abort();
+}
+
+// Comment, version and program, split at NULs.
+void comentario(std::string_view texto) {
+    const auto a = texto.find('\0');
+    if (a == std::string_view::npos) return;
+    const auto b = texto.find('\0', a + 1);
+    if (b == std::string_view::npos) return;
+    const auto c = texto.substr(0, a), versao = texto.substr(a + 1, b - a - 1), programa = texto.substr(b + 1);
+    if (plataforma::comentario_nomeia(c, versao, programa) &&
+        (c.find(versao) == std::string_view::npos || c.find(programa) == std::string_view::npos)) {
+        std::abort();
+    }
+    if (versao.empty() || programa.empty()) return;
+    const std::string simples = std::string(programa) + " " + std::string(versao);
+    if (!plataforma::comentario_nomeia(simples, versao, programa)) std::abort();
 }
 
 }  // namespace
@@ -112,11 +135,12 @@ void assinatura_propria(std::uint8_t modo, std::string_view texto) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     if (tamanho < 1) return 0;
     const std::string_view texto(reinterpret_cast<const char*>(dados + 1), tamanho - 1);
-    switch (dados[0] % 4) {
+    switch (dados[0] % 5) {
         case 0: manifesto(texto); break;
         case 1: chave_publica(texto); break;
         case 2: assinatura_alheia(texto); break;
-        default: assinatura_propria(static_cast<std::uint8_t>(dados[0] / 4), texto); break;
+        case 3: comentario(texto); break;
+        default: assinatura_propria(static_cast<std::uint8_t>(dados[0] / 5), texto); break;
     }
     return 0;
 }
