@@ -120,7 +120,9 @@ void comentario(std::string_view texto) {
     if (a == std::string_view::npos) return;
     const auto b = texto.find('\0', a + 1);
     if (b == std::string_view::npos) return;
-    const auto c = texto.substr(0, a), versao = texto.substr(a + 1, b - a - 1), programa = texto.substr(b + 1);
+    const auto c = texto.substr(0, a);
+    const auto versao = texto.substr(a + 1, b - a - 1);
+    const auto programa = texto.substr(b + 1);
     if (plataforma::comentario_nomeia(c, versao, programa) &&
         (c.find(versao) == std::string_view::npos || c.find(programa) == std::string_view::npos)) {
         std::abort();
