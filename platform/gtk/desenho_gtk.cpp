@@ -55,7 +55,8 @@ EGLDisplay tela_egl() {
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
     if (GDK_IS_WAYLAND_DISPLAY(tela)) {
-        return eglGetPlatformDisplayEXT(EGL_PLATFORM_WAYLAND_KHR, gdk_wayland_display_get_wl_display(tela), nullptr);
+        return eglGetPlatformDisplayEXT(EGL_PLATFORM_WAYLAND_KHR, gdk_wayland_display_get_wl_display(tela),
+                                        nullptr);
     }
 #endif
     return EGL_NO_DISPLAY;

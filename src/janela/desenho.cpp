@@ -11,7 +11,7 @@ namespace {
 
 // WebKit's own switches for compositing; whoever set one keeps what it does.
 constexpr std::array<std::string_view, 2> kVariaveisDoUsuario = {"WEBKIT_DISABLE_COMPOSITING_MODE",
-                                                                  "WEBKIT_FORCE_COMPOSITING_MODE"};
+                                                                 "WEBKIT_FORCE_COMPOSITING_MODE"};
 
 // Mesa's software rasterisers, as they name themselves in the renderer string.
 constexpr std::array<std::string_view, 3> kSoftware = {"llvmpipe", "softpipe", "swrast"};
