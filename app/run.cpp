@@ -11,6 +11,7 @@
 #include "bandeja/menu.hpp"
 #include "comandos/comandos.hpp"
 #include "janela/configurar.hpp"
+#include "janela/desenho.hpp"
 #include "janela/guarda.hpp"
 #include "lib/config_plataforma.hpp"
 #include "lib/contexto.hpp"
@@ -32,6 +33,7 @@ void run(int argc, char** argv) {
     shell->processo();
     shell->atualizador();
     shell->iniciar_com_sistema({{"--oculto"}});
+    shell->desenho(decidir_aceleracao);
 
     shell->configurar([oculto, contexto](plataforma::Aplicacao& app) {
         app.registrar(contexto);

@@ -3,7 +3,11 @@
 the end-to-end tests use, against the fake service. Prints one table; each figure is the
 median of alternating runs. Not a test: nothing here passes or fails.
 
+Every figure is taken twice: in the default environment, as a user starts each program, and with
+WebKit's compositing off for both (WEBKIT_DISABLE_COMPOSITING_MODE=1).
+
 Usage: medir.py --binario PROGRAM [--vezes N] [--oculto-segundos S] [--cpu-segundos S]
+                [--caminhos ambos|padrao|sem-compositing] [--rapido]
 """
 import argparse
 import json
@@ -309,61 +313,57 @@ def maquina():
     return f"{modelo}, {os.cpu_count()} CPUs, {memoria} GB, {platform.system()} {platform.release()}, load {carga}"
 
 
-def main():
-    args = argparse.ArgumentParser()
-    args.add_argument("--binario", required=True)
-    args.add_argument("--vezes", type=int, default=5)
-    args.add_argument("--oculto-segundos", type=float, default=120)
-    args.add_argument("--cpu-segundos", type=float, default=20)
-    opcoes = args.parse_args()
-    if not os.access(MINIBROWSER, os.X_OK):
-        sys.exit(f"MiniBrowser not found at {MINIBROWSER} (package libwebkit2gtk-4.1-0)")
+# The two environments every figure is taken in: as a user starts each program, and with
+# WebKit's compositing off for both (what the end-to-end harness sets).
+CAMINHOS = {
+    "padrao": ("default environment (what a user gets)",
+               {"ini": "≤ 1.0×", "pss": "≤ 1.0×", "oc": "< 0.2 %", "ent": "≤ 1.0×"}),
+    "sem-compositing": ("WEBKIT_DISABLE_COMPOSITING_MODE=1 for both",
+                        {"ini": "≤ 1.0×", "pss": "≤ 1.0×", "oc": "< 0.2 %", "ent": "≤ 2×"}),
+}
+CHAVES = ("ini_c", "ini_m", "pss_c", "pss_m", "pin_c", "pin_m", "oc_c", "oc_m", "ent_c", "cx_m", "uss_c", "uss_m",
+          "p50e", "p99e", "p50s", "p99s")
 
-    servico, paginas = Servico(), Paginas()
-    tela = None
-    v = {k: [] for k in ("ini_c", "ini_m", "pss_c", "pss_m", "pin_c", "pin_m", "oc_c", "oc_m", "ent_c", "cx_m", "uss_c", "uss_m",
-                         "p50e", "p99e", "p50s", "p99s")}
-    try:
-        for i in range(opcoes.vezes):
-            print(f"run {i + 1}/{opcoes.vezes}", file=sys.stderr, flush=True)
-            # A display and a bus of its own for every run: nothing one run leaves behind meets the next.
-            tela = Tela()
-            r = Rodada(tela, servico, os.path.abspath(opcoes.binario), paginas)
-            # Alternate which program goes first, so neither always meets a warmer machine.
-            pares = [(r.inicio_cliente, r.inicio_minibrowser), (r.pintura_cliente, r.pintura_minibrowser)]
-            for cliente, mini in pares:
-                for f in ((cliente, mini) if i % 2 == 0 else (mini, cliente)):
-                    resultado = f()
-                    if f == r.inicio_cliente:
-                        v["ini_c"].append(resultado[0])
-                        v["pss_c"].append(resultado[1][0])
-                        v["uss_c"].append(resultado[1][1])
-                        v["p50s"].append(resultado[2][0])
-                        v["p99s"].append(resultado[2][1])
-                    elif f == r.inicio_minibrowser:
-                        v["ini_m"].append(resultado[0])
-                        v["pss_m"].append(resultado[1][0])
-                        v["uss_m"].append(resultado[1][1])
-                    elif f == r.pintura_cliente:
-                        v["pin_c"].append(resultado)
-                    else:
-                        v["pin_m"].append(resultado)
-            cpu, (p50, p99) = r.entrada_cliente(opcoes.cpu_segundos)
-            v["ent_c"].append(cpu)
-            v["p50e"].append(p50)
-            v["p99e"].append(p99)
-            v["cx_m"].append(r.caixas_minibrowser(opcoes.cpu_segundos))
-            if opcoes.oculto_segundos > 0:
-                v["oc_c"].append(r.oculto_cliente(opcoes.oculto_segundos))
-                v["oc_m"].append(r.ocioso_minibrowser(opcoes.oculto_segundos))
-            tela.fechar()
-            tela = None
-    finally:
-        servico.fechar()
-        if tela is not None:
-            tela.fechar()
-        paginas.servidor.shutdown()
 
+def nova_tela(caminho):
+    tela = Tela()
+    if caminho == "padrao":
+        tela.env.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
+    return tela
+
+
+def uma_rodada(i, tela, servico, binario, paginas, opcoes, v):
+    r = Rodada(tela, servico, binario, paginas)
+    # Alternate which program goes first, so neither always meets a warmer machine.
+    pares = [(r.inicio_cliente, r.inicio_minibrowser), (r.pintura_cliente, r.pintura_minibrowser)]
+    for cliente, mini in pares:
+        for f in ((cliente, mini) if i % 2 == 0 else (mini, cliente)):
+            resultado = f()
+            if f == r.inicio_cliente:
+                v["ini_c"].append(resultado[0])
+                v["pss_c"].append(resultado[1][0])
+                v["uss_c"].append(resultado[1][1])
+                v["p50s"].append(resultado[2][0])
+                v["p99s"].append(resultado[2][1])
+            elif f == r.inicio_minibrowser:
+                v["ini_m"].append(resultado[0])
+                v["pss_m"].append(resultado[1][0])
+                v["uss_m"].append(resultado[1][1])
+            elif f == r.pintura_cliente:
+                v["pin_c"].append(resultado)
+            else:
+                v["pin_m"].append(resultado)
+    cpu, (p50, p99) = r.entrada_cliente(opcoes.cpu_segundos)
+    v["ent_c"].append(cpu)
+    v["p50e"].append(p50)
+    v["p99e"].append(p99)
+    v["cx_m"].append(r.caixas_minibrowser(opcoes.cpu_segundos))
+    if opcoes.oculto_segundos > 0:
+        v["oc_c"].append(r.oculto_cliente(opcoes.oculto_segundos))
+        v["oc_m"].append(r.ocioso_minibrowser(opcoes.oculto_segundos))
+
+
+def tabela(titulo, alvos, v, opcoes):
     m = {k: mediana(x) for k, x in v.items()}
 
     def linha(nome, c, mb, unidade, alvo, razao=True):
@@ -372,22 +372,64 @@ def main():
               + (f"{mb:.{2 if unidade == 's' else 1}f} {unidade}" if mb == mb else "—")
               + f" | {proporcao} | {alvo} |")
 
-    print(f"\nMedians of {opcoes.vezes} alternating runs; {maquina()}.\n")
+    print(f"\n{titulo}:\n")
     print("| figure | client | MiniBrowser | ratio | target |")
     print("|---|---|---|---|---|")
-    linha("start, spawn → start page requested (held session)", m["ini_c"], m["ini_m"], "s", "≤ 1.0×")
+    linha("start, spawn → start page requested (held session)", m["ini_c"], m["ini_m"], "s", alvos["ini"])
     linha("start, spawn → entry page painted (no session; MiniBrowser: a plain page)", m["pin_c"], m["pin_m"],
           "s", "")
-    linha("PSS of the process tree, 3 s after the start page", m["pss_c"], m["pss_m"], "MB", "≤ 1.0×")
+    linha("PSS of the process tree, 3 s after the start page", m["pss_c"], m["pss_m"], "MB", alvos["pss"])
     linha("private memory of the process tree, same moment", m["uss_c"], m["uss_m"], "MB", "")
     if opcoes.oculto_segundos > 0:
         linha(f"CPU over {opcoes.oculto_segundos:g} s, hidden and signed in (MiniBrowser: start page shown)",
-              m["oc_c"], m["oc_m"], "%", "< 0.2 %", razao=False)
-    linha("CPU, entry page visible and idle (MiniBrowser: two animated boxes)", m["ent_c"], m["cx_m"], "%",
-          "≤ 2×")
+              m["oc_c"], m["oc_m"], "%", alvos["oc"], razao=False)
+    linha(f"CPU over {opcoes.cpu_segundos:g} s, entry page visible and idle (MiniBrowser: two animated boxes)",
+          m["ent_c"], m["cx_m"], "%", alvos["ent"])
     for onde, k in (("the service's page", "s"), ("the entry page", "e")):
         print(f"| `estado` round trip from {onde}, p50 / p99 of 1,000 | {m['p50' + k]:.2f} / {m['p99' + k]:.2f} ms"
               " | — | | p99 ≤ 2 ms |")
+
+
+def main():
+    args = argparse.ArgumentParser()
+    args.add_argument("--binario", required=True)
+    args.add_argument("--vezes", type=int, default=5)
+    args.add_argument("--oculto-segundos", type=float, default=120)
+    args.add_argument("--cpu-segundos", type=float, default=20)
+    args.add_argument("--caminhos", choices=("ambos", *CAMINHOS), default="ambos",
+                      help="the environments to measure in (default: both)")
+    args.add_argument("--rapido", action="store_true",
+                      help="a quick look, not figures to keep: 1 run, 10 s hidden, 5 s of CPU")
+    opcoes = args.parse_args()
+    if opcoes.rapido:
+        opcoes.vezes, opcoes.oculto_segundos, opcoes.cpu_segundos = 1, 10, 5
+    if not os.access(MINIBROWSER, os.X_OK):
+        sys.exit(f"MiniBrowser not found at {MINIBROWSER} (package libwebkit2gtk-4.1-0)")
+    caminhos = list(CAMINHOS) if opcoes.caminhos == "ambos" else [opcoes.caminhos]
+
+    servico, paginas = Servico(), Paginas()
+    tela = None
+    v = {c: {k: [] for k in CHAVES} for c in caminhos}
+    try:
+        for i in range(opcoes.vezes):
+            # The environments take turns within each run, the first one alternating too.
+            for caminho in (caminhos if i % 2 == 0 else caminhos[::-1]):
+                print(f"run {i + 1}/{opcoes.vezes}, {caminho}", file=sys.stderr, flush=True)
+                # A display and a bus of its own for every run: nothing one run leaves behind meets the next.
+                tela = nova_tela(caminho)
+                uma_rodada(i, tela, servico, os.path.abspath(opcoes.binario), paginas, opcoes, v[caminho])
+                tela.fechar()
+                tela = None
+    finally:
+        servico.fechar()
+        if tela is not None:
+            tela.fechar()
+        paginas.servidor.shutdown()
+
+    print(f"\nMedians of {opcoes.vezes} alternating runs; {maquina()}.")
+    for caminho in caminhos:
+        titulo, alvos = CAMINHOS[caminho]
+        tabela(titulo, alvos, v[caminho], opcoes)
 
 
 if __name__ == "__main__":

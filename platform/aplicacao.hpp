@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/resultado.hpp"
+#include "platform/desenho.hpp"
 #include "platform/navegacao.hpp"
 #include "platform/ponte.hpp"
 #include "platform/tarefas.hpp"
@@ -423,6 +424,9 @@ public:
     virtual void processo() = 0;
     virtual void atualizador() = 0;
     virtual void iniciar_com_sistema(ConfigIniciarComSistema config) = 0;
+    // How every web view draws, pop-ups included: decided once from what the shell probed,
+    // before the first web view. Without it WebKit's default holds.
+    virtual void desenho(std::function<Aceleracao(const SondaDesenho&)> decidir) = 0;
     virtual void configurar(std::function<velkora::Resultado<void>(Aplicacao&)> cb) = 0;
     virtual void ao_evento_menu(std::function<void(Aplicacao&, const std::string&)> cb) = 0;
     virtual void ao_comando(std::function<bool(Invocacao)> cb) = 0;

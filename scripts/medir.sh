@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Benchmarks, not tests: builds the release program for the loopback origin and prints one table
+# Benchmarks, not tests: builds the release program for the loopback origin and prints tables
 # of start time, memory, idle CPU and the bridge's round trip beside WebKitGTK's MiniBrowser.
-# Arguments go to bench/medir.py (--vezes N, --oculto-segundos S, --cpu-segundos S).
+# Every figure in the default environment and again with compositing off for both programs.
+# Arguments go to bench/medir.py (--vezes N, --oculto-segundos S, --cpu-segundos S,
+# --caminhos ambos|padrao|sem-compositing, --rapido).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/instalar.sh

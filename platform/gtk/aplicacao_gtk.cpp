@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/gtk/desenho_gtk.hpp"
 #include "platform/gtk/download_gtk.hpp"
 #include "platform/gtk/esquema_gtk.hpp"
 #include "platform/gtk/janela_gtk.hpp"
@@ -123,6 +124,7 @@ void AplicacaoGtk::construir() {
     if (!manipuladores().configurar) falhar("nenhuma etapa de configuração");
     pasta_privada(pasta_config());
     pasta_privada(pasta_dados());
+    if (m_ligacoes.decidir_aceleracao) m_aceleracao = m_ligacoes.decidir_aceleracao(sondar_desenho());
     auto r = manipuladores().configurar(*this);
     if (!r) falhar(r.erro());
     if (g_gancho_automacao) g_gancho_automacao(*this);

@@ -25,6 +25,7 @@ struct Ligacoes {
     std::function<void(Aplicacao&, const EventoApp&)> ao_evento_app;
     std::optional<ConfigGeometria> geometria;
     std::optional<ConfigIniciarComSistema> inicio_sistema;
+    std::function<Aceleracao(const SondaDesenho&)> decidir_aceleracao;
     bool unica = false;
 };
 
@@ -72,6 +73,8 @@ public:
     void restaurar_geometria(JanelaGtk& janela);
     GtkApplication* gtk_app() const { return m_app.get(); }
     GDBusConnection* barramento();
+    // Decided at start, before the first web view; every web view's settings follow it.
+    Aceleracao aceleracao() const { return m_aceleracao; }
 
 private:
     void construir();
@@ -95,6 +98,7 @@ private:
     // Sources of the TERM, INT and HUP watches until one fires.
     std::vector<guint> m_sinais;
     bool m_construida = false;
+    Aceleracao m_aceleracao = Aceleracao::Padrao;
     int m_codigo = 0;
     bool m_reiniciar = false;
 };

@@ -20,6 +20,8 @@ constexpr const char* kXml = R"XML(
     <method name="InicioAutomatico"><arg type="b" name="ligado" direction="in"/><arg type="b" name="ficou" direction="out"/></method>
     <method name="ScriptInicial"><arg type="s" name="rotulo" direction="in"/><arg type="s" name="fonte" direction="in"/></method>
     <method name="DicaBandeja"><arg type="s" name="texto" direction="in"/><arg type="b" name="ok" direction="out"/></method>
+    <method name="Desenho"><arg type="s" name="rotulo" direction="in"/><arg type="s" name="politica" direction="out"/></method>
+    <method name="CapturaFalsa"><arg type="s" name="rotulo" direction="in"/></method>
     <method name="Foto"><arg type="s" name="rotulo" direction="in"/><arg type="s" name="caminho" direction="in"/></method>
   </interface>
 </node>)XML";
@@ -148,6 +150,31 @@ void chamar(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gc
             webkit_user_script_unref(us);
         }
         g_dbus_method_invocation_return_value(inv, nullptr);
+        return;
+    }
+    if (m == "Desenho" || m == "CapturaFalsa") {
+        g_variant_get(params, "(&s)", &rotulo);
+        auto* j = static_cast<JanelaGtk*>(g_app->janela(rotulo));
+        if (!j) {
+            g_dbus_method_invocation_return_dbus_error(inv, "br.com.velkora.Automacao.Erro", "sem janela");
+            return;
+        }
+        WebKitSettings* ajustes = webkit_web_view_get_settings(static_cast<WebViewGtk&>(j->webview()).view());
+        if (m == "CapturaFalsa") {
+            // WebKit's own fake camera and microphone, for pages that capture.
+            webkit_settings_set_enable_media_stream(ajustes, TRUE);
+            webkit_settings_set_enable_mock_capture_devices(ajustes, TRUE);
+            g_dbus_method_invocation_return_value(inv, nullptr);
+            return;
+        }
+        // What the web view's settings hold, as WebKit draws with it.
+        const char* politica = "";
+        switch (webkit_settings_get_hardware_acceleration_policy(ajustes)) {
+            case WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS: politica = "sempre"; break;
+            case WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER: politica = "nunca"; break;
+            case WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND: politica = "sob-demanda"; break;
+        }
+        g_dbus_method_invocation_return_value(inv, g_variant_new("(s)", politica));
         return;
     }
     if (m == "Foto") {

@@ -30,6 +30,9 @@ public:
     void iniciar_com_sistema(ConfigIniciarComSistema config) override {
         m_ligacoes.inicio_sistema = std::move(config);
     }
+    void desenho(std::function<Aceleracao(const SondaDesenho&)> decidir) override {
+        m_ligacoes.decidir_aceleracao = std::move(decidir);
+    }
     void configurar(std::function<velkora::Resultado<void>(Aplicacao&)> cb) override {
         m_ligacoes.manipuladores.configurar = std::move(cb);
     }

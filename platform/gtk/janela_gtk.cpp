@@ -35,6 +35,9 @@ JanelaGtk::JanelaGtk(AplicacaoGtk& app, ConfigJanela config) : m_app(app), m_con
     if (!m_config.user_agent.empty()) webkit_settings_set_user_agent(ajustes, m_config.user_agent.c_str());
     webkit_settings_set_javascript_can_open_windows_automatically(ajustes, TRUE);
     webkit_settings_set_enable_developer_extras(ajustes, FALSE);
+    if (app.aceleracao() == Aceleracao::Desligada) {
+        webkit_settings_set_hardware_acceleration_policy(ajustes, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     GdkRGBA branco{1, 1, 1, 1};
     webkit_web_view_set_background_color(view, &branco);
 

@@ -372,11 +372,12 @@ class Programa:
         return os.path.join(self.dados, self.identificador)
 
     def ambiente(self, **extra):
+        """The program's environment; an extra variable given as None is left out."""
         env = dict(self.tela.env)
         env.update(HOME=self.casa, XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=self.dados,
                    XDG_CACHE_HOME=os.path.join(self.casa, ".cache"))
         env.update(extra)
-        return env
+        return {k: v for k, v in env.items() if v is not None}
 
     def iniciar(self, *args, esperar=True, **extra):
         self.proc = subprocess.Popen([self.binario, *args], env=self.ambiente(**extra),
@@ -445,6 +446,14 @@ class Programa:
     def script_inicial(self, fonte, rotulo="main"):
         """Adds a script that runs before the page's own ones, from the next load on."""
         self._chamar("ScriptInicial", GLib.Variant("(ss)", (rotulo, fonte)))
+
+    def desenho(self, rotulo="main"):
+        """The hardware-acceleration policy the window's web view holds: "nunca", "sempre" or "sob-demanda"."""
+        return self._chamar("Desenho", GLib.Variant("(s)", (rotulo,)))[0]
+
+    def captura_falsa(self, rotulo="main"):
+        """Gives the window's pages WebKit's fake camera and microphone."""
+        self._chamar("CapturaFalsa", GLib.Variant("(s)", (rotulo,)))
 
     def foto(self, caminho, rotulo="main"):
         self._chamar("Foto", GLib.Variant("(ss)", (rotulo, caminho)), 20000)

@@ -11,7 +11,8 @@ gets one JSON answer line on stdout:
       (no stated length) never ends: spaces follow it until the client goes away.
   {"cmd":"pedidos"}    -> {"ok":true,"pedidos":[...]} every request received so far
   {"cmd":"limpar"}     clears the request log and the queued answers
-  {"cmd":"pacote","caminho":"/x.tar.gz","arquivo":"/abs/file"}  serves a file
+  {"cmd":"pacote","caminho":"/x.tar.gz","arquivo":"/abs/file","tipo":T}  serves a file
+      (as T, application/octet-stream by default)
   {"cmd":"atualizacao","manifesto":M}  the update endpoint answers 200 with the
       manifest M from now on (null: back to 204, no update)
   {"cmd":"sessao","token":T,"email":E}  makes T a known token of account E
@@ -230,7 +231,7 @@ class Manipulador(BaseHTTPRequestHandler):
             self._roteirizada(roteiro)
             return
         with estado.trava:
-            pacote = estado.pacotes.get(self.caminho)
+            pacote, tipo = estado.pacotes.get(self.caminho, (None, None))
         if pacote is not None:
             try:
                 with open(pacote, "rb") as f:
@@ -238,7 +239,7 @@ class Manipulador(BaseHTTPRequestHandler):
             except OSError:
                 self._responder(404, "", "text/plain")
                 return
-            self._responder(200, dados, "application/octet-stream")
+            self._responder(200, dados, tipo)
             return
         if self.acao is not None:
             self._api()
@@ -374,10 +375,11 @@ def comando(estado, pedido):
         return {"ok": True}
     if cmd == "pacote":
         caminho, arquivo = pedido.get("caminho"), pedido.get("arquivo")
-        if not isinstance(caminho, str) or not isinstance(arquivo, str):
+        tipo = pedido.get("tipo", "application/octet-stream")
+        if not isinstance(caminho, str) or not isinstance(arquivo, str) or not isinstance(tipo, str):
             return {"ok": False, "erro": "pacote precisa de caminho e arquivo"}
         with estado.trava:
-            estado.pacotes[caminho] = arquivo
+            estado.pacotes[caminho] = (arquivo, tipo)
         return {"ok": True}
     if cmd == "atualizacao":
         manifesto = pedido.get("manifesto")
