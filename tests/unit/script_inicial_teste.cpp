@@ -78,7 +78,7 @@ TEST(ScriptInicial, usa_a_origem_compilada) {
 TEST(ScriptInicial, preenchido_uma_vez_com_o_amostrador_inteiro) {
     const auto s = script_inicial_para(analisar("https://velkora.com.br/"), Sabor::Painel, "1.0.3");
     EXPECT_EQ(ocorrencias(s, script_cor_topo()), 1u);
-    for (const char* lugar : {"{0}", "{1}", "{2}", "{3}", "{4}"}) EXPECT_EQ(ocorrencias(s, lugar), 0u) << lugar;
+    for (const char* lugar : {"$0", "$1", "$2", "$3", "$4"}) EXPECT_EQ(ocorrencias(s, lugar), 0u) << lugar;
     // The sampler runs on service pages and on the local pages.
     EXPECT_NE(s.find("if (servico || local) (function () {"), std::string::npos);
     EXPECT_NE(s.find("location.protocol === 'velkora:'"), std::string::npos);
@@ -87,6 +87,7 @@ TEST(ScriptInicial, preenchido_uma_vez_com_o_amostrador_inteiro) {
 TEST(ScriptInicial, valores_hostis_continuam_textos) {
     const std::string hostis[] = {
         R"(1.0.3"});alert(1);({")",
+        "$3",
         "{3}",
         "\\\"\n\r\u2028</script><!--",
         "\xff\xfe",  // not UTF-8: replaced, never thrown
