@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "api/api.hpp"
 #include "atualizar/eventos_app.hpp"
 #include "atualizar/atualizar.hpp"
 #include "avisos/tarefa.hpp"
@@ -12,11 +13,37 @@
 #include "comandos/comandos.hpp"
 #include "janela/configurar.hpp"
 #include "janela/guarda.hpp"
+#include "janela/paginas.hpp"
 #include "lib/config_plataforma.hpp"
 #include "lib/contexto.hpp"
 #include "platform/aplicacao.hpp"
+#include "platform/atualizador.hpp"
+#include "platform/http.hpp"
+#include "sabor/sabor.hpp"
 
 namespace velkora {
+
+namespace {
+
+// The one shared client; the process cannot run without it.
+std::shared_ptr<plataforma::ClienteHttp> criar_cliente(const Contexto& ctx) {
+    const auto user_agent = montar_user_agent(sabor_do_identificador(ctx.identificador), ctx.pacote.versao.texto());
+    auto cliente = plataforma::criar_cliente_http(config_cliente(user_agent));
+    if (!cliente) fatal("cliente HTTP " + cliente.erro());
+    return std::move(cliente).valor();
+}
+
+// Without an updater the program runs on and every check reports it unavailable.
+void registrar_atualizador(plataforma::Aplicacao& app, const Contexto& ctx,
+                           std::shared_ptr<plataforma::ClienteHttp> cliente) {
+    auto config = config_atualizador(ctx, std::move(cliente));
+    if (!config) return;
+    auto atualizador = plataforma::criar_atualizador(std::move(config).valor());
+    if (!atualizador) return;
+    app.registrar(std::shared_ptr<plataforma::Atualizador>(std::move(atualizador).valor()));
+}
+
+}  // namespace
 
 void run(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
@@ -35,8 +62,10 @@ void run(int argc, char** argv) {
 
     shell->configurar([oculto, contexto](plataforma::Aplicacao& app) {
         app.registrar(contexto);
+        auto cliente = criar_cliente(*contexto);
+        registrar_atualizador(app, *contexto, cliente);
         ligar_atualizacao(app);
-        return configurar(app, oculto,
+        return configurar(app, oculto, std::move(cliente),
                           {.criar_bandeja = criar_bandeja, .tarefas = {lancar_tarefa_avisos, lancar_tarefa_atualizar}});
     });
     shell->ao_evento_menu(ao_evento_menu);

@@ -31,8 +31,8 @@ struct Resposta {
     static Resposta com_erro(std::string texto) { return {Classe::Erro, nullptr, std::move(texto)}; }
 };
 
-// The one shared client; ends the process with "cliente HTTP ..." when it cannot be built.
-std::shared_ptr<plataforma::ClienteHttp> criar_cliente(const std::string& user_agent);
+// The settings of the one shared client, which the composition root builds.
+plataforma::ConfigHttp config_cliente(const std::string& user_agent);
 
 // BASE joined with "ajax/app.php", with the query pair acao = the action.
 plataforma::Url endereco_api(std::string_view acao);

@@ -41,8 +41,8 @@ bool dormir(std::stop_token parar, std::chrono::milliseconds quanto) {
 
 }  // namespace
 
-Resultado<std::unique_ptr<plataforma::Atualizador>> preparar_atualizador(plataforma::Aplicacao& app) {
-    const auto& ctx = app.estado<Contexto>();
+Resultado<plataforma::ConfigAtualizador> config_atualizador(const Contexto& ctx,
+                                                            std::shared_ptr<plataforma::ClienteHttp> cliente) {
     plataforma::ConfigAtualizador config;
     auto it = ctx.plugins.find("updater");
     if (it == ctx.plugins.end() || !it->is_object()) return erro("sem configuração do atualizador");
@@ -54,8 +54,8 @@ Resultado<std::unique_ptr<plataforma::Atualizador>> preparar_atualizador(platafo
     if (u.contains("pubkey") && u["pubkey"].is_string()) config.chave_publica = u["pubkey"].get<std::string>();
     config.versao_atual = ctx.pacote.versao.texto();
     config.identificador = ctx.identificador;
-    if (auto* estado = app.talvez_estado<Estado>()) config.cliente = estado->cliente;
-    return plataforma::criar_atualizador(std::move(config));
+    config.cliente = std::move(cliente);
+    return config;
 }
 
 ResultadoVerificacao verificar_atualizacao(plataforma::Aplicacao& app, RelatarErros relatar) {
@@ -69,12 +69,12 @@ ResultadoVerificacao verificar_atualizacao(plataforma::Aplicacao& app, RelatarEr
     // A check that ended between the two steps above has left its update: answer that.
     if (auto p = pendente(estado)) return pronta(std::move(*p));
 
-    auto atualizador = preparar_atualizador(app);
+    auto* atualizador = app.talvez_estado<plataforma::Atualizador>();
     if (!atualizador) return falha(kAtualizadorIndisponivel);
-    auto lancamento = (*atualizador)->verificar();
+    auto lancamento = atualizador->verificar();
     if (!lancamento) return relatar == RelatarErros::Sim ? falha(kNaoProcurou) : nada();
     if (!*lancamento) return nada();
-    auto pacote = (*atualizador)->baixar(**lancamento);
+    auto pacote = atualizador->baixar(**lancamento);
     if (!pacote) return falha(kNaoBaixou);
 
     AtualizacaoPronta p{(*lancamento)->versao, (*lancamento)->notas.value_or("")};
@@ -128,9 +128,9 @@ std::optional<Resultado<void>> instalar_pendente(plataforma::Aplicacao& app, Tra
     tomada.swap(estado->atualizacao_pendente.valor);
     if (manter == TravaDuranteInstalacao::Nao) trava.unlock();
     if (!tomada) return std::nullopt;
-    auto atualizador = preparar_atualizador(app);
-    if (!atualizador) return Resultado<void>(erro(atualizador.erro()));
-    return (*atualizador)->instalar(tomada->lancamento, tomada->pacote);
+    auto* atualizador = app.talvez_estado<plataforma::Atualizador>();
+    if (!atualizador) return Resultado<void>(erro(kAtualizadorIndisponivel));
+    return atualizador->instalar(tomada->lancamento, tomada->pacote);
 }
 
 void lancar_tarefa_atualizar(plataforma::Aplicacao& app) {

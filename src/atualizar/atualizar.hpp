@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/resultado.hpp"
+#include "lib/contexto.hpp"
 #include "platform/aplicacao.hpp"
 #include "platform/atualizador.hpp"
 
@@ -38,8 +39,11 @@ struct ResultadoVerificacao {
     std::string erro;
 };
 
-// The updater from the compiled settings, the running version and the shared client.
-Resultado<std::unique_ptr<plataforma::Atualizador>> preparar_atualizador(plataforma::Aplicacao& app);
+// The updater's settings: the compiled ones, the running version and the shared client.
+// The composition root builds the updater from them and registers it in the state
+// registry as a plataforma::Atualizador; without one every check is unavailable.
+Resultado<plataforma::ConfigAtualizador> config_atualizador(const Contexto& ctx,
+                                                            std::shared_ptr<plataforma::ClienteHttp> cliente);
 
 // The one update flow: answers a pending update at once; otherwise checks (one at a
 // time in the process), downloads and verifies, keeps the package pending, tells the

@@ -58,7 +58,7 @@ json pares(const std::vector<std::pair<std::string, std::string>>& lista) {
 // on the entry page.
 struct Cliente : velkora::unidade::AppTeste {
     Cliente() : AppTeste(JanelaInicial::Principal) {
-        estado->cliente = velkora::criar_cliente(kUserAgent);
+        estado->cliente = velkora::unidade::cliente_http(kUserAgent);
         registro().clear();
     }
 
