@@ -45,12 +45,14 @@ void registrar_atualizador(plataforma::Aplicacao& app, const Contexto& ctx,
 
 }  // namespace
 
-void run(int argc, char** argv) {
+void run(int argc, char** argv, const OpcoesTeste& teste) {
     std::vector<std::string> args(argv, argv + argc);
     const bool oculto = varrer_oculto(args);
 
     auto contexto = std::make_shared<Contexto>(gerar_contexto());
-    auto shell = plataforma::novo_construtor(config_plataforma(*contexto), args);
+    auto config = config_plataforma(*contexto);
+    config.automacao = teste.automacao;
+    auto shell = plataforma::novo_construtor(std::move(config), args);
     shell->instancia_unica(ao_segunda_instancia);
     shell->guarda(ao_navegar);
     shell->geometria({".window-state.json"});
@@ -60,13 +62,16 @@ void run(int argc, char** argv) {
     shell->atualizador();
     shell->iniciar_com_sistema({{"--oculto"}});
 
-    shell->configurar([oculto, contexto](plataforma::Aplicacao& app) {
+    PrazosAvisos prazos_avisos;
+    if (teste.inicio_avisos) prazos_avisos.inicio = *teste.inicio_avisos;
+    auto avisos = [prazos_avisos](plataforma::Aplicacao& app) { lancar_tarefa_avisos(app, prazos_avisos); };
+    shell->configurar([oculto, contexto, avisos](plataforma::Aplicacao& app) {
         app.registrar(contexto);
         auto cliente = criar_cliente(*contexto);
         registrar_atualizador(app, *contexto, cliente);
         ligar_atualizacao(app);
         return configurar(app, oculto, std::move(cliente),
-                          {.criar_bandeja = criar_bandeja, .tarefas = {lancar_tarefa_avisos, lancar_tarefa_atualizar}});
+                          {.criar_bandeja = criar_bandeja, .tarefas = {avisos, lancar_tarefa_atualizar}});
     });
     shell->ao_evento_menu(ao_evento_menu);
     shell->ao_comando(ao_comando);

@@ -407,6 +407,8 @@ struct ConfigPlataforma {
     // The local scheme's answer for a path (query and fragment removed, still
     // percent-encoded). Main thread.
     std::function<RecursoLocal(std::string_view caminho)> recurso_local;
+    // Test programs only: installs the automation interface once the setup step ran. Main thread.
+    std::function<void(Aplicacao&)> automacao;
 };
 
 // Facilities and handlers are registered in the caller's order, then executar

@@ -14,8 +14,6 @@
 
 namespace velkora {
 
-PrazosAvisos g_prazos_avisos;
-
 namespace {
 
 // A sleep that a stop request ends early; false when stopped.
@@ -67,8 +65,9 @@ void tarefa_avisos(plataforma::Aplicacao& app, std::stop_token parar, PrazosAvis
     }
 }
 
-void lancar_tarefa_avisos(plataforma::Aplicacao& app) {
-    app.tarefas().lancar_longa([&app](std::stop_token parar) { tarefa_avisos(app, std::move(parar)); });
+void lancar_tarefa_avisos(plataforma::Aplicacao& app, PrazosAvisos prazos) {
+    app.tarefas().lancar_longa(
+        [&app, prazos](std::stop_token parar) { tarefa_avisos(app, std::move(parar), prazos); });
 }
 
 }  // namespace velkora
