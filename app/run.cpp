@@ -56,10 +56,6 @@ void run(int argc, char** argv, const OpcoesTeste& teste) {
     shell->instancia_unica(ao_segunda_instancia);
     shell->guarda(ao_navegar);
     shell->geometria({".window-state.json"});
-    shell->notificacoes();
-    shell->abridor();
-    shell->processo();
-    shell->atualizador();
     shell->iniciar_com_sistema({{"--oculto"}});
 
     PrazosAvisos prazos_avisos;

@@ -420,10 +420,6 @@ public:
         std::function<void(Aplicacao&, const std::vector<std::string>&, const std::string&)> cb) = 0;
     virtual void guarda(std::function<bool(WebView&, const std::string&, Quadro)> ao_navegar) = 0;
     virtual void geometria(ConfigGeometria config) = 0;
-    virtual void notificacoes() = 0;
-    virtual void abridor() = 0;
-    virtual void processo() = 0;
-    virtual void atualizador() = 0;
     virtual void iniciar_com_sistema(ConfigIniciarComSistema config) = 0;
     virtual void configurar(std::function<velkora::Resultado<void>(Aplicacao&)> cb) = 0;
     virtual void ao_evento_menu(std::function<void(Aplicacao&, const std::string&)> cb) = 0;
