@@ -213,7 +213,8 @@ Resultado<void> abrir_externo(plataforma::Aplicacao& app, const std::string& tex
     if (!url) return erro("Endereço inválido.");
     const auto& e = url->esquema();
     if (e != "http" && e != "https" && e != "mailto") return erro("Endereço inválido.");
-    app.estado<GanchosJanela>().abrir_fora(app, *url);
+    // A failure to open is ignored, and so is a missing window unit.
+    if (const auto* janela = ganchos_janela(app)) janela->abrir_fora(app, *url);
     return {};
 }
 

@@ -71,7 +71,7 @@ void sair_da_conta(plataforma::Aplicacao& app) {
     auto& estado = app.estado<Estado>();
     if (auto token = ler_token(estado)) pedir_sair(*estado.cliente, *token);
     limpar_sessao(estado);
-    app.estado<GanchosJanela>().voltar_para_entrada(app, "saiu");
+    if (const auto* janela = ganchos_janela(app)) janela->voltar_para_entrada(app, "saiu");
 }
 
 Resultado<void> abrir(plataforma::Aplicacao& app) {
@@ -79,7 +79,10 @@ Resultado<void> abrir(plataforma::Aplicacao& app) {
     if (!ler_token(estado)) return erro("login");
     auto status = sondar(*estado.cliente);
     if (!status || *status >= 500) return erro("offline");
-    app.estado<GanchosJanela>().ir_para_inicio(app);
+    // No window to take there: the entry page stays, as when the service is out of reach.
+    const auto* janela = ganchos_janela(app);
+    if (!janela) return erro("offline");
+    janela->ir_para_inicio(app);
     return {};
 }
 
@@ -103,10 +106,11 @@ void verificar_sessao(plataforma::Aplicacao& app) {
 
 void tarefa_verificar_sessao(plataforma::Aplicacao& app) {
     auto& estado = app.estado<Estado>();
-    const auto& janela = app.estado<GanchosJanela>();
+    // Without the window's moves the check still ends the session it finds expired.
+    const auto* janela = ganchos_janela(app);
     auto token = ler_token(estado);
     if (!token) {
-        janela.voltar_para_entrada(app, "");
+        if (janela) janela->voltar_para_entrada(app, "");
     } else {
         plataforma::PedidoHttp pedido;
         pedido.metodo = "GET";
@@ -116,11 +120,11 @@ void tarefa_verificar_sessao(plataforma::Aplicacao& app) {
         switch (resposta.classe) {
             case Resposta::Classe::Expirada:
                 limpar_sessao(estado);
-                janela.voltar_para_entrada(app, "expirou");
+                if (janela) janela->voltar_para_entrada(app, "expirou");
                 break;
             case Resposta::Classe::Offline:
             case Resposta::Classe::Erro:
-                janela.mostrar_entrada(app, "offline");
+                if (janela) janela->mostrar_entrada(app, "offline");
                 break;
             case Resposta::Classe::Ok: {
                 std::uint8_t contagem;
@@ -129,9 +133,9 @@ void tarefa_verificar_sessao(plataforma::Aplicacao& app) {
                     contagem = contar_sucesso(estado.guarda_sessao.valor, std::chrono::steady_clock::now());
                 }
                 if (contagem >= 4) {
-                    janela.mostrar_entrada(app, "erro");
+                    if (janela) janela->mostrar_entrada(app, "erro");
                 } else {
-                    janela.ir_para_inicio(app);
+                    if (janela) janela->ir_para_inicio(app);
                 }
                 break;
             }
