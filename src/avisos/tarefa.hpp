@@ -18,6 +18,7 @@ struct PrazosAvisos {
 void tarefa_avisos(plataforma::Aplicacao& app, std::stop_token parar, PrazosAvisos prazos = {});
 
 // The setup step's spawn, with the delays the composition root chose.
+// Any thread.
 void lancar_tarefa_avisos(plataforma::Aplicacao& app, PrazosAvisos prazos = {});
 
 }  // namespace velkora

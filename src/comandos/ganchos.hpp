@@ -46,6 +46,7 @@ struct ItensBandeja {
 };
 
 // Sets the check mark of the tray item "avisos"; nothing without a tray.
+// Any thread.
 void marcar_avisos(plataforma::Aplicacao& app, bool marcado);
 
 }  // namespace velkora

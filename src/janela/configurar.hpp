@@ -21,10 +21,13 @@ struct PassosFinais {
 // HTTP client comes built from the composition root.
 Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto, std::shared_ptr<plataforma::ClienteHttp> cliente,
                            const PassosFinais& passos = {});
+// Main thread.
 Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto);
 // Registers the window moves that the commands and the session check make (GanchosJanela).
+// Main thread, in the setup step.
 void ligar_janela(plataforma::Aplicacao& app);
 // Brings the main window forward and wakes the notices loop.
+// Main thread.
 void mostrar_janela_principal(plataforma::Aplicacao& app);
 
 }  // namespace velkora
