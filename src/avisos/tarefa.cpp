@@ -26,8 +26,7 @@ bool dormir(std::chrono::milliseconds prazo, const std::stop_token& parar) {
 }
 
 PrefsAvisos prefs_de(Estado& estado) {
-    std::lock_guard trava(estado.perfil.trava);
-    return {estado.perfil.valor.prefs.notificacoes, estado.perfil.valor.prefs.som};
+    return estado.perfil.com([](const Perfil& p) { return PrefsAvisos{p.prefs.notificacoes, p.prefs.som}; });
 }
 
 void rodar_ciclo(plataforma::Aplicacao& app, Estado& estado, CicloAvisos& ciclo, const std::stop_token& parar) {

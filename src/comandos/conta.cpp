@@ -57,11 +57,10 @@ Resultado<nlohmann::json> entrar(plataforma::Aplicacao& app, const std::string& 
     // From here on nothing fails: the old session ends, the new one takes its place.
     if (auto antigo = ler_token(estado); antigo && *antigo != token) pedir_sair(*estado.cliente, *antigo);
     definir_token(estado, token);
-    {
-        std::lock_guard trava(estado.perfil.trava);
-        estado.perfil.valor.usuario = usuario;
-        estado.perfil.valor.ultimo_email = email;
-    }
+    estado.perfil.com([&](Perfil& p) {
+        p.usuario = usuario;
+        p.ultimo_email = email;
+    });
     salvar_perfil(estado);
     estado.acordar_avisos.sinalizar();
     return nlohmann::json{{"ok", true}, {"usuario", usuario_para_json(usuario)}};
@@ -127,11 +126,8 @@ void tarefa_verificar_sessao(plataforma::Aplicacao& app) {
                 if (janela) janela->mostrar_entrada(app, "offline");
                 break;
             case Resposta::Classe::Ok: {
-                std::uint8_t contagem;
-                {
-                    std::lock_guard trava(estado.guarda_sessao.trava);
-                    contagem = contar_sucesso(estado.guarda_sessao.valor, std::chrono::steady_clock::now());
-                }
+                const std::uint8_t contagem = estado.guarda_sessao.com(
+                    [](auto& guarda) { return contar_sucesso(guarda, std::chrono::steady_clock::now()); });
                 if (contagem >= 4) {
                     if (janela) janela->mostrar_entrada(app, "erro");
                 } else {

@@ -29,9 +29,9 @@ Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto, std::shared_
 
     auto estado = std::make_shared<Estado>();
     estado->caminho_perfil = (std::filesystem::path(*pasta_config) / "perfil.json").string();
-    estado->perfil.valor = ler_perfil(estado->caminho_perfil);
+    estado->perfil.definir(ler_perfil(estado->caminho_perfil));
     estado->caminho_sessao = (std::filesystem::path(*pasta_dados) / "sessao").string();
-    estado->token.valor = ler_sessao(estado->caminho_sessao);
+    estado->token.definir(ler_sessao(estado->caminho_sessao));
     estado->cliente = std::move(cliente);
     estado->sabor = static_cast<std::uint8_t>(sabor);
     app.registrar(estado);
@@ -72,8 +72,8 @@ Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto) 
     if (!janela) return erro(janela.erro());
 
     // The stored zoom goes in as it is: clamping and rounding belong to the menu items.
-    std::lock_guard trava(estado.perfil.trava);
-    if (estado.perfil.valor.zoom) (*janela)->webview().definir_zoom(*estado.perfil.valor.zoom);
+    const auto zoom = estado.perfil.com([](const Perfil& p) { return p.zoom; });
+    if (zoom) (*janela)->webview().definir_zoom(*zoom);
     return {};
 }
 

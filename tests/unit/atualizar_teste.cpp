@@ -111,8 +111,7 @@ protected:
     }
 
     bool pendente() {
-        std::lock_guard trava(f->estado->atualizacao_pendente.trava);
-        return f->estado->atualizacao_pendente.valor.has_value();
+        return f->estado->atualizacao_pendente.copia().has_value();
     }
 
     static inline teste::PastaTemporaria* s_chaves = nullptr;

@@ -69,11 +69,10 @@ struct Cliente : velkora::unidade::AppTeste {
     // A session held as a restart would find it, with a user and the last e-mail.
     void entrar_antes(const std::string& token) {
         velkora::definir_token(*estado, token);
-        {
-            std::lock_guard trava(estado->perfil.trava);
-            estado->perfil.valor.usuario = velkora::Usuario{7, "Ana", "ana@velkora.com.br", ""};
-            estado->perfil.valor.ultimo_email = "ana@velkora.com.br";
-        }
+        estado->perfil.com([](velkora::Perfil& p) {
+            p.usuario = velkora::Usuario{7, "Ana", "ana@velkora.com.br", ""};
+            p.ultimo_email = "ana@velkora.com.br";
+        });
         velkora::salvar_perfil(*estado);
     }
 
