@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "api/api.hpp"
-#include "atualizar/eventos_app.hpp"
 #include "atualizar/atualizar.hpp"
+#include "atualizar/eventos_app.hpp"
 #include "avisos/tarefa.hpp"
 #include "bandeja/bandeja.hpp"
 #include "bandeja/eventos.hpp"
@@ -27,7 +27,8 @@ namespace {
 
 // The one shared client; the process cannot run without it.
 std::shared_ptr<plataforma::ClienteHttp> criar_cliente(const Contexto& ctx) {
-    const auto user_agent = montar_user_agent(sabor_do_identificador(ctx.identificador), ctx.pacote.versao.texto());
+    const auto user_agent =
+        montar_user_agent(sabor_do_identificador(ctx.identificador), ctx.pacote.versao.texto());
     auto cliente = plataforma::criar_cliente_http(config_cliente(user_agent));
     if (!cliente) fatal("cliente HTTP " + cliente.erro());
     return std::move(cliente).valor();

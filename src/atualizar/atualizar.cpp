@@ -43,8 +43,8 @@ bool dormir(std::stop_token parar, std::chrono::milliseconds quanto) {
 
 }  // namespace
 
-Resultado<plataforma::ConfigAtualizador> config_atualizador(const Contexto& ctx,
-                                                            std::shared_ptr<plataforma::ClienteHttp> cliente) {
+Resultado<plataforma::ConfigAtualizador> config_atualizador(
+    const Contexto& ctx, std::shared_ptr<plataforma::ClienteHttp> cliente) {
     plataforma::ConfigAtualizador config;
     auto it = ctx.plugins.find("updater");
     if (it == ctx.plugins.end() || !it->is_object()) return erro("sem configuração do atualizador");
@@ -119,8 +119,8 @@ std::optional<Resultado<void>> instalar_pendente(plataforma::Aplicacao& app, Tra
     auto* estado = app.talvez_estado<Estado>();
     if (!estado) return std::nullopt;
     auto* atualizador = app.talvez_estado<plataforma::Atualizador>();
-    auto instalar = [atualizador](std::optional<AtualizacaoBaixada> tomada)
-        -> std::optional<Resultado<void>> {
+    auto instalar =
+        [atualizador](std::optional<AtualizacaoBaixada> tomada) -> std::optional<Resultado<void>> {
         if (!tomada) return std::nullopt;
         if (!atualizador) return Resultado<void>(erro(kAtualizadorIndisponivel));
         return atualizador->instalar(tomada->lancamento, tomada->pacote);

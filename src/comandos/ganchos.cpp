@@ -4,7 +4,8 @@ namespace velkora {
 
 const GanchosJanela* ganchos_janela(plataforma::Aplicacao& app) {
     const auto* g = app.talvez_estado<GanchosJanela>();
-    if (!g || !g->mostrar_entrada || !g->voltar_para_entrada || !g->ir_para_inicio || !g->abrir_fora) return nullptr;
+    if (!g || !g->mostrar_entrada || !g->voltar_para_entrada || !g->ir_para_inicio || !g->abrir_fora)
+        return nullptr;
     return g;
 }
 

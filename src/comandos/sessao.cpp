@@ -55,9 +55,7 @@ void gravar_sessao(const std::string& caminho, const std::optional<std::string>&
     (void)gravar_atomico(caminho, caminho + ".tmp", *token, Temporario::Privado);
 }
 
-std::optional<std::string> ler_token(Estado& estado) {
-    return estado.token.copia();
-}
+std::optional<std::string> ler_token(Estado& estado) { return estado.token.copia(); }
 
 void definir_token(Estado& estado, std::optional<std::string> token) {
     estado.token.definir(std::move(token));

@@ -17,8 +17,8 @@
 
 namespace velkora {
 
-Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto, std::shared_ptr<plataforma::ClienteHttp> cliente,
-                           const PassosFinais& passos) {
+Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto,
+                           std::shared_ptr<plataforma::ClienteHttp> cliente, const PassosFinais& passos) {
     const auto& ctx = app.estado<Contexto>();
     const Sabor sabor = sabor_do_identificador(ctx.identificador);
 

@@ -19,8 +19,8 @@ struct PassosFinais {
 
 // The setup step, run once on the main thread while the shell is built. The shared
 // HTTP client comes built from the composition root.
-Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto, std::shared_ptr<plataforma::ClienteHttp> cliente,
-                           const PassosFinais& passos = {});
+Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto,
+                           std::shared_ptr<plataforma::ClienteHttp> cliente, const PassosFinais& passos = {});
 // Main thread.
 Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto);
 // Registers the window moves that the commands and the session check make (GanchosJanela).

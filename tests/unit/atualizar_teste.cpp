@@ -110,9 +110,7 @@ protected:
         return f->webview().eventos;
     }
 
-    bool pendente() {
-        return f->estado->atualizacao_pendente.copia().has_value();
-    }
+    bool pendente() { return f->estado->atualizacao_pendente.copia().has_value(); }
 
     static inline teste::PastaTemporaria* s_chaves = nullptr;
     static inline std::optional<teste::ChaveTeste> s_oficial, s_outra;

@@ -378,7 +378,8 @@ TEST_F(ContaServico, sem_os_movimentos_da_janela_comandos_e_verificacao_responde
     app.registrar(estado);
     auto invocar = [&](const std::string& comando, json args = json::object()) {
         auto resposta = std::make_shared<RespostaTeste>();
-        EXPECT_TRUE(velkora::ao_comando(velkora::unidade::invocacao(app, comando, std::move(args), resposta)));
+        EXPECT_TRUE(
+            velkora::ao_comando(velkora::unidade::invocacao(app, comando, std::move(args), resposta)));
         EXPECT_TRUE(resposta->esperar(40s)) << comando;
         return resposta;
     };

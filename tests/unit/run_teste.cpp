@@ -51,18 +51,10 @@ TEST(LerMilissegundos, so_digitos_inteiros) {
         const char* texto;
         std::optional<milliseconds> ms;
     } casos[] = {
-        {nullptr, std::nullopt},
-        {"", std::nullopt},
-        {"0", milliseconds(0)},
-        {"250", milliseconds(250)},
-        {"007", milliseconds(7)},
-        {"-1", std::nullopt},
-        {"+5", std::nullopt},
-        {" 5", std::nullopt},
-        {"5 ", std::nullopt},
-        {"5ms", std::nullopt},
-        {"1.5", std::nullopt},
-        {"99999999999999999999999", std::nullopt},
+        {nullptr, std::nullopt},    {"", std::nullopt},       {"0", milliseconds(0)},
+        {"250", milliseconds(250)}, {"007", milliseconds(7)}, {"-1", std::nullopt},
+        {"+5", std::nullopt},       {" 5", std::nullopt},     {"5 ", std::nullopt},
+        {"5ms", std::nullopt},      {"1.5", std::nullopt},    {"99999999999999999999999", std::nullopt},
     };
     for (const auto& c : casos) EXPECT_EQ(ler_milissegundos(c.texto), c.ms) << (c.texto ? c.texto : "(nulo)");
 }
