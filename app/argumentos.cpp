@@ -1,6 +1,18 @@
 #include "app/run.hpp"
 
+#include <charconv>
+#include <cstring>
+
 namespace velkora {
+
+std::optional<std::chrono::milliseconds> ler_milissegundos(const char* texto) {
+    if (!texto) return std::nullopt;
+    long ms = 0;
+    const auto fim = texto + std::strlen(texto);
+    auto [resto, erro] = std::from_chars(texto, fim, ms);
+    if (erro != std::errc() || resto != fim || ms < 0) return std::nullopt;
+    return std::chrono::milliseconds(ms);
+}
 
 bool varrer_oculto(const std::vector<std::string>& args) {
     // Arguments are compared as bytes, so one that is not valid UTF-8 simply

@@ -1,14 +1,32 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+namespace plataforma {
+class Aplicacao;
+}
+
 namespace velkora {
+
+// What only the test programs set; the release program runs with none of it.
+struct OpcoesTeste {
+    // Installs the automation interface the end-to-end tests drive. Main thread.
+    std::function<void(plataforma::Aplicacao&)> automacao;
+    // Replaces the wait before the notices loop's first cycle.
+    std::optional<std::chrono::milliseconds> inicio_avisos;
+};
+
+// A wait written as whole milliseconds in decimal digits; none when absent or malformed.
+std::optional<std::chrono::milliseconds> ler_milissegundos(const char* texto);
 
 // True when one argument, the program's own path included, is exactly "--oculto".
 bool varrer_oculto(const std::vector<std::string>& args);
 
-// The start-up sequence; the process ends when the event loop ends.
-[[noreturn]] void run(int argc, char** argv);
+// The start-up sequence; the process ends when the event loop ends. Main thread.
+[[noreturn]] void run(int argc, char** argv, const OpcoesTeste& teste = {});
 
 }  // namespace velkora

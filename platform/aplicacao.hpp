@@ -408,6 +408,8 @@ struct ConfigPlataforma {
     // The local scheme's answer for a path (query and fragment removed, still
     // percent-encoded). Main thread.
     std::function<RecursoLocal(std::string_view caminho)> recurso_local;
+    // Test programs only: installs the automation interface once the setup step ran. Main thread.
+    std::function<void(Aplicacao&)> automacao;
 };
 
 // Facilities and handlers are registered in the caller's order, then executar
@@ -419,10 +421,6 @@ public:
         std::function<void(Aplicacao&, const std::vector<std::string>&, const std::string&)> cb) = 0;
     virtual void guarda(std::function<bool(WebView&, const std::string&, Quadro)> ao_navegar) = 0;
     virtual void geometria(ConfigGeometria config) = 0;
-    virtual void notificacoes() = 0;
-    virtual void abridor() = 0;
-    virtual void processo() = 0;
-    virtual void atualizador() = 0;
     virtual void iniciar_com_sistema(ConfigIniciarComSistema config) = 0;
     // How every web view draws, pop-ups included: decided once from what the shell probed,
     // before the first web view. Without it WebKit's default holds.

@@ -17,8 +17,6 @@
 
 namespace plataforma::gtk {
 
-void (*g_gancho_automacao)(AplicacaoGtk&) = nullptr;
-
 namespace {
 
 std::string pasta_xdg(const char* base, const std::string& identificador, velkora::Resultado<std::string>* falha,
@@ -127,7 +125,7 @@ void AplicacaoGtk::construir() {
     if (m_ligacoes.decidir_aceleracao) m_aceleracao = m_ligacoes.decidir_aceleracao(sondar_desenho());
     auto r = manipuladores().configurar(*this);
     if (!r) falhar(r.erro());
-    if (g_gancho_automacao) g_gancho_automacao(*this);
+    if (config().automacao) config().automacao(*this);
     if (m_ligacoes.ao_evento_app) m_ligacoes.ao_evento_app(*this, {EventoApp::Tipo::Pronto, 0});
 }
 

@@ -103,7 +103,4 @@ private:
     bool m_reiniciar = false;
 };
 
-// Installs the test automation when the test executable links it.
-extern void (*g_gancho_automacao)(AplicacaoGtk&);
-
 }  // namespace plataforma::gtk

@@ -1,5 +1,7 @@
 // Test automation, linked only into the loopback test executable: the end-to-end
 // tests drive the real windows and web views through it over the private bus.
+#include "platform/automacao.hpp"
+
 #include "base/handle.hpp"
 #include "platform/gtk/aplicacao_gtk.hpp"
 #include "platform/gtk/janela_gtk.hpp"
@@ -218,10 +220,9 @@ void instalar(AplicacaoGtk& app) {
                                       nullptr, nullptr);
 }
 
-[[maybe_unused]] const bool g_registrado = [] {
-    g_gancho_automacao = instalar;
-    return true;
-}();
-
 }  // namespace
 }  // namespace plataforma::gtk
+
+namespace plataforma {
+void instalar_automacao(Aplicacao& app) { gtk::instalar(static_cast<gtk::AplicacaoGtk&>(app)); }
+}  // namespace plataforma

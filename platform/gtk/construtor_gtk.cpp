@@ -19,14 +19,6 @@ public:
         m_ligacoes.manipuladores.ao_navegar = std::move(cb);
     }
     void geometria(ConfigGeometria config) override { m_ligacoes.geometria = std::move(config); }
-    // Notices go over the session bus the application already holds: nothing to set up.
-    void notificacoes() override {}
-    // The default handlers come from GIO on each call: nothing to set up.
-    void abridor() override {}
-    // Exit and restart are the application's own (sair, reiniciar): nothing to set up.
-    void processo() override {}
-    // The updater's downloads and checks run in the program; the shell holds no state for it.
-    void atualizador() override {}
     void iniciar_com_sistema(ConfigIniciarComSistema config) override {
         m_ligacoes.inicio_sistema = std::move(config);
     }

@@ -13,15 +13,13 @@ plataforma::Url juntar_a_base(std::string_view caminho) {
 
 }  // namespace
 
-std::shared_ptr<plataforma::ClienteHttp> criar_cliente(const std::string& user_agent) {
+plataforma::ConfigHttp config_cliente(const std::string& user_agent) {
     plataforma::ConfigHttp config;
     config.user_agent = user_agent;
     config.conexao = std::chrono::seconds(8);
     config.pedido = std::chrono::seconds(20);
     config.somente_https = url_base().esquema() == "https";
-    auto cliente = plataforma::criar_cliente_http(config);
-    if (!cliente) fatal("cliente HTTP " + cliente.erro());
-    return std::move(cliente).valor();
+    return config;
 }
 
 plataforma::Url endereco_api(std::string_view acao) {

@@ -31,15 +31,19 @@ struct Resposta {
     static Resposta com_erro(std::string texto) { return {Classe::Erro, nullptr, std::move(texto)}; }
 };
 
-// The one shared client; ends the process with "cliente HTTP ..." when it cannot be built.
-std::shared_ptr<plataforma::ClienteHttp> criar_cliente(const std::string& user_agent);
+// The settings of the one shared client, which the composition root builds.
+// Any thread.
+plataforma::ConfigHttp config_cliente(const std::string& user_agent);
 
 // BASE joined with "ajax/app.php", with the query pair acao = the action.
+// Any thread.
 plataforma::Url endereco_api(std::string_view acao);
 
 // Adds the session header; a token that is no valid header value makes the request fail unsent.
+// Any thread.
 void com_token(plataforma::PedidoHttp& pedido, std::string_view token);
 
+// Any thread.
 Resposta ler_resposta(const Resultado<plataforma::RespostaHttp>& resultado);
 
 // Blocking calls, for worker threads.
@@ -48,6 +52,7 @@ Resposta pedir_avisos(plataforma::ClienteHttp& cliente, std::string_view token, 
                       std::string_view cursor_chat);
 // The reachability probe: the status of a HEAD of BASE + "sitev2/img/favicon-32.png", or none
 // when nothing came back.
+// Worker threads: it blocks.
 std::optional<long> sondar(plataforma::ClienteHttp& cliente, std::chrono::milliseconds prazo = kPrazoSonda);
 
 }  // namespace velkora

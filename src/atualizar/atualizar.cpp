@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -20,10 +21,11 @@ namespace {
 std::atomic<bool> verificando_atualizacao{false};
 
 std::optional<AtualizacaoPronta> pendente(Estado& estado) {
-    std::lock_guard trava(estado.atualizacao_pendente.trava);
-    const auto& valor = estado.atualizacao_pendente.valor;
-    if (!valor) return std::nullopt;
-    return AtualizacaoPronta{valor->lancamento.versao, valor->lancamento.notas.value_or("")};
+    return estado.atualizacao_pendente.com([](const std::optional<AtualizacaoBaixada>& valor) {
+        if (!valor) return std::optional<AtualizacaoPronta>();
+        return std::optional(
+            AtualizacaoPronta{valor->lancamento.versao, valor->lancamento.notas.value_or("")});
+    });
 }
 
 ResultadoVerificacao nada() { return {}; }
@@ -41,8 +43,8 @@ bool dormir(std::stop_token parar, std::chrono::milliseconds quanto) {
 
 }  // namespace
 
-Resultado<std::unique_ptr<plataforma::Atualizador>> preparar_atualizador(plataforma::Aplicacao& app) {
-    const auto& ctx = app.estado<Contexto>();
+Resultado<plataforma::ConfigAtualizador> config_atualizador(
+    const Contexto& ctx, std::shared_ptr<plataforma::ClienteHttp> cliente) {
     plataforma::ConfigAtualizador config;
     auto it = ctx.plugins.find("updater");
     if (it == ctx.plugins.end() || !it->is_object()) return erro("sem configuração do atualizador");
@@ -55,8 +57,8 @@ Resultado<std::unique_ptr<plataforma::Atualizador>> preparar_atualizador(platafo
     config.versao_atual = ctx.pacote.versao.texto();
     config.identificador = ctx.identificador;
     config.programa = "velkora-" + std::string(dados(sabor_do_identificador(ctx.identificador)).id);
-    if (auto* estado = app.talvez_estado<Estado>()) config.cliente = estado->cliente;
-    return plataforma::criar_atualizador(std::move(config));
+    config.cliente = std::move(cliente);
+    return config;
 }
 
 ResultadoVerificacao verificar_atualizacao(plataforma::Aplicacao& app, RelatarErros relatar) {
@@ -70,19 +72,16 @@ ResultadoVerificacao verificar_atualizacao(plataforma::Aplicacao& app, RelatarEr
     // A check that ended between the two steps above has left its update: answer that.
     if (auto p = pendente(estado)) return pronta(std::move(*p));
 
-    auto atualizador = preparar_atualizador(app);
+    auto* atualizador = app.talvez_estado<plataforma::Atualizador>();
     if (!atualizador) return falha(kAtualizadorIndisponivel);
-    auto lancamento = (*atualizador)->verificar();
+    auto lancamento = atualizador->verificar();
     if (!lancamento) return relatar == RelatarErros::Sim ? falha(kNaoProcurou) : nada();
     if (!*lancamento) return nada();
-    auto pacote = (*atualizador)->baixar(**lancamento);
+    auto pacote = atualizador->baixar(**lancamento);
     if (!pacote) return falha(kNaoBaixou);
 
     AtualizacaoPronta p{(*lancamento)->versao, (*lancamento)->notas.value_or("")};
-    {
-        std::lock_guard trava(estado.atualizacao_pendente.trava);
-        estado.atualizacao_pendente.valor = AtualizacaoBaixada{std::move(**lancamento), std::move(*pacote)};
-    }
+    estado.atualizacao_pendente.definir(AtualizacaoBaixada{std::move(**lancamento), std::move(*pacote)});
     app.no_principal([&app, carga = p.para_json()] { app.emitir_evento("atualizacao-pronta", carga); });
     notificar(app, fmt::format("{0} {1} pronto", dados_sabor(estado.sabor).nome, p.versao),
               "A versão nova entra quando você fechar o app.");
@@ -93,11 +92,7 @@ void tarefa_atualizar(plataforma::Aplicacao& app, std::stop_token parar, PrazosA
     if (!dormir(parar, prazos.primeira)) return;
     auto& estado = app.estado<Estado>();
     for (;;) {
-        bool ha_pendente;
-        {
-            std::lock_guard trava(estado.atualizacao_pendente.trava);
-            ha_pendente = estado.atualizacao_pendente.valor.has_value();
-        }
+        const bool ha_pendente = estado.atualizacao_pendente.com([](const auto& v) { return v.has_value(); });
         // Every outcome is left for the next round.
         if (!ha_pendente) (void)verificar_atualizacao(app, RelatarErros::Nao);
         if (!dormir(parar, prazos.pausa)) return;
@@ -124,14 +119,20 @@ void atualizar_pela_bandeja(plataforma::Aplicacao& app) {
 std::optional<Resultado<void>> instalar_pendente(plataforma::Aplicacao& app, TravaDuranteInstalacao manter) {
     auto* estado = app.talvez_estado<Estado>();
     if (!estado) return std::nullopt;
-    std::unique_lock trava(estado->atualizacao_pendente.trava);
-    std::optional<AtualizacaoBaixada> tomada;
-    tomada.swap(estado->atualizacao_pendente.valor);
-    if (manter == TravaDuranteInstalacao::Nao) trava.unlock();
-    if (!tomada) return std::nullopt;
-    auto atualizador = preparar_atualizador(app);
-    if (!atualizador) return Resultado<void>(erro(atualizador.erro()));
-    return (*atualizador)->instalar(tomada->lancamento, tomada->pacote);
+    auto* atualizador = app.talvez_estado<plataforma::Atualizador>();
+    auto instalar =
+        [atualizador](std::optional<AtualizacaoBaixada> tomada) -> std::optional<Resultado<void>> {
+        if (!tomada) return std::nullopt;
+        if (!atualizador) return Resultado<void>(erro(kAtualizadorIndisponivel));
+        return atualizador->instalar(tomada->lancamento, tomada->pacote);
+    };
+    auto tomar = [](std::optional<AtualizacaoBaixada>& valor) { return std::exchange(valor, std::nullopt); };
+    // The quit path is the one install made with the lock held: no check can hand in another
+    // update while the bundle is being replaced.
+    if (manter == TravaDuranteInstalacao::Sim) {
+        return estado->atualizacao_pendente.com([&](auto& valor) { return instalar(tomar(valor)); });
+    }
+    return instalar(estado->atualizacao_pendente.com(tomar));
 }
 
 void lancar_tarefa_atualizar(plataforma::Aplicacao& app) {

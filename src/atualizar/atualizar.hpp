@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/resultado.hpp"
+#include "lib/contexto.hpp"
 #include "platform/aplicacao.hpp"
 #include "platform/atualizador.hpp"
 
@@ -38,8 +39,12 @@ struct ResultadoVerificacao {
     std::string erro;
 };
 
-// The updater from the compiled settings, the running version and the shared client.
-Resultado<std::unique_ptr<plataforma::Atualizador>> preparar_atualizador(plataforma::Aplicacao& app);
+// The updater's settings: the compiled ones, the running version and the shared client.
+// The composition root builds the updater from them and registers it in the state
+// registry as a plataforma::Atualizador; without one every check is unavailable.
+// Any thread.
+Resultado<plataforma::ConfigAtualizador> config_atualizador(const Contexto& ctx,
+                                                            std::shared_ptr<plataforma::ClienteHttp> cliente);
 
 // The one update flow: answers a pending update at once; otherwise checks (one at a
 // time in the process), downloads and verifies, keeps the package pending, tells the
@@ -53,21 +58,26 @@ struct PrazosAtualizacao {
 
 // The periodic task: a check shortly after start, then one every pause, none while an
 // update is pending. Ends on a stop request.
+// Its own long-lived worker.
 void tarefa_atualizar(plataforma::Aplicacao& app, std::stop_token parar, PrazosAtualizacao prazos = {});
 // Spawns tarefa_atualizar on its own long-lived worker.
+// Any thread.
 void lancar_tarefa_atualizar(plataforma::Aplicacao& app);
 
 // The menu and tray item: starts one check on the task runtime and returns at once;
 // the outcome reaches the user as a notification.
+// Any thread.
 void atualizar_pela_bandeja(plataforma::Aplicacao& app);
 
 // Takes the pending update out and installs it. No value taken: none was pending.
 // Holds the lock of the pending update during the install when asked (the quit path).
 enum class TravaDuranteInstalacao { Nao, Sim };
+// A worker, or the main thread on the quit path; it blocks while installing.
 std::optional<Resultado<void>> instalar_pendente(plataforma::Aplicacao& app, TravaDuranteInstalacao trava);
 
 // Registers the flow behind the page commands `atualizacao_verificar` and
 // `atualizacao_instalar` (GanchosAtualizacao).
+// Main thread, in the setup step.
 void ligar_atualizacao(plataforma::Aplicacao& app);
 
 }  // namespace velkora

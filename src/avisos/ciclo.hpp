@@ -52,14 +52,17 @@ struct SaidaCiclo {
 
 // False when the key was handled before; otherwise records it, dropping the oldest
 // beyond kMaximoVistos.
+// Any thread.
 bool marcar_visto(CicloAvisos& ciclo, const std::string& chave);
 
 // Another session (or none) forgets the mark, the cursor and the chat count; the seen
 // keys stay.
+// Any thread.
 CicloAvisos trocar_token(CicloAvisos ciclo, const std::optional<std::string>& token);
 
 // Reads one classified answer. em_foco is asked only when everything else lets notices
 // through, so it can be a round trip to the main thread.
+// Any thread that may wait on em_foco: the loop's worker.
 SaidaCiclo ciclo_avisos(CicloAvisos ciclo, const Resposta& resposta, bool sou_avisador, PrefsAvisos prefs,
                         const std::function<bool()>& em_foco);
 

@@ -10,6 +10,7 @@
 namespace velkora {
 
 // The tray tooltip for a count: the flavour's name alone at 0.
+// Any thread.
 std::string texto_dica(std::string_view nome, std::uint64_t contagem);
 
 // The unread count on the badge (none at 0) and in the tray tooltip. Any thread; the

@@ -11,9 +11,11 @@ namespace velkora {
 inline constexpr const char* kSomAviso = "Glass";
 
 // A desktop notification without sound; a failure to show it is ignored.
+// Any thread.
 void notificar(plataforma::Aplicacao& app, const std::string& titulo, const std::string& corpo);
 
 // A notice of the notices loop, with the sound "Glass" when asked.
+// Any thread.
 void notificar_aviso(plataforma::Aplicacao& app, const std::string& titulo, const std::string& corpo, Som som);
 
 }  // namespace velkora

@@ -14,8 +14,6 @@
 
 namespace velkora {
 
-PrazosAvisos g_prazos_avisos;
-
 namespace {
 
 // A sleep that a stop request ends early; false when stopped.
@@ -28,8 +26,7 @@ bool dormir(std::chrono::milliseconds prazo, const std::stop_token& parar) {
 }
 
 PrefsAvisos prefs_de(Estado& estado) {
-    std::lock_guard trava(estado.perfil.trava);
-    return {estado.perfil.valor.prefs.notificacoes, estado.perfil.valor.prefs.som};
+    return estado.perfil.com([](const Perfil& p) { return PrefsAvisos{p.prefs.notificacoes, p.prefs.som}; });
 }
 
 void rodar_ciclo(plataforma::Aplicacao& app, Estado& estado, CicloAvisos& ciclo, const std::stop_token& parar) {
@@ -67,8 +64,9 @@ void tarefa_avisos(plataforma::Aplicacao& app, std::stop_token parar, PrazosAvis
     }
 }
 
-void lancar_tarefa_avisos(plataforma::Aplicacao& app) {
-    app.tarefas().lancar_longa([&app](std::stop_token parar) { tarefa_avisos(app, std::move(parar)); });
+void lancar_tarefa_avisos(plataforma::Aplicacao& app, PrazosAvisos prazos) {
+    app.tarefas().lancar_longa(
+        [&app, prazos](std::stop_token parar) { tarefa_avisos(app, std::move(parar), prazos); });
 }
 
 }  // namespace velkora

@@ -10,9 +10,11 @@
 namespace velkora {
 
 // The tray menu's ten entries in order, the two switches marked as given.
+// Any thread.
 std::vector<plataforma::ItemMenu> montar_menu_bandeja(Sabor sabor, bool avisos, bool ao_ligar);
 
 // Builds the tray icon and registers ItensBandeja; the caller drops a failure.
+// Main thread.
 Resultado<void> criar_bandeja(plataforma::Aplicacao& app);
 
 }  // namespace velkora

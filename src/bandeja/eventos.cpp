@@ -29,23 +29,15 @@ void ao_evento_janela(plataforma::Janela& janela, const plataforma::EventoJanela
     auto& estado = app.estado<Estado>();
     using Tipo = plataforma::EventoJanela::Tipo;
     if (evento.tipo == Tipo::PedidoFechar) {
-        bool segundo_plano;
-        {
-            std::lock_guard trava(estado.perfil.trava);
-            segundo_plano = estado.perfil.valor.prefs.segundo_plano;
-        }
+        const bool segundo_plano = estado.perfil.com([](const Perfil& p) { return p.prefs.segundo_plano; });
         if (!segundo_plano) {
             app.sair(0);
             return;
         }
         if (evento.impedir_fechar) *evento.impedir_fechar = true;
         janela.ocultar();
-        bool ja_avisou;
-        {
-            std::lock_guard trava(estado.perfil.trava);
-            ja_avisou = estado.perfil.valor.avisou_bandeja;
-            estado.perfil.valor.avisou_bandeja = true;
-        }
+        const bool ja_avisou =
+            estado.perfil.com([](Perfil& p) { return std::exchange(p.avisou_bandeja, true); });
         if (ja_avisou) return;
         salvar_perfil(estado);
         const auto nome = dados_sabor(estado.sabor).nome;

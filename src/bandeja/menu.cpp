@@ -31,17 +31,10 @@ void executar_script(plataforma::Aplicacao& app, const std::string& script) {
 
 void ajustar_zoom(plataforma::Aplicacao& app, ModoZoom modo, double passo) {
     auto& estado = app.estado<Estado>();
-    std::optional<double> atual;
-    {
-        std::lock_guard trava(estado.perfil.trava);
-        atual = estado.perfil.valor.zoom;
-    }
+    const auto atual = estado.perfil.com([](const Perfil& p) { return p.zoom; });
     const double fator = calcular_zoom(atual, modo, passo);
     if (auto* janela = app.janela("main")) janela->webview().definir_zoom(fator);
-    {
-        std::lock_guard trava(estado.perfil.trava);
-        estado.perfil.valor.zoom = fator;
-    }
+    estado.perfil.com([fator](Perfil& p) { p.zoom = fator; });
     salvar_perfil(estado);
 }
 
@@ -51,12 +44,8 @@ namespace {
 
 void alternar_avisos(plataforma::Aplicacao& app) {
     auto& estado = app.estado<Estado>();
-    bool ligado;
-    {
-        std::lock_guard trava(estado.perfil.trava);
-        ligado = !estado.perfil.valor.prefs.notificacoes;
-        estado.perfil.valor.prefs.notificacoes = ligado;
-    }
+    const bool ligado =
+        estado.perfil.com([](Perfil& p) { return p.prefs.notificacoes = !p.prefs.notificacoes; });
     salvar_perfil(estado);
     marcar_avisos(app, ligado);
     if (ligado) notificar(app, "Avisos ligados", "As novidades aparecem aqui mesmo com a janela fechada.");

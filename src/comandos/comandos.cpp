@@ -169,17 +169,11 @@ bool ao_comando(Invocacao inv) {
 
 Json comando_estado(plataforma::Aplicacao& app) {
     auto& estado = app.estado<Estado>();
-    Perfil perfil;
-    {
-        std::lock_guard trava(estado.perfil.trava);
-        perfil = estado.perfil.valor;
-    }
+    const Perfil perfil = estado.perfil.copia();
     const bool logado = ler_token(estado).has_value();
-    Json atualizacao = nullptr;
-    {
-        std::lock_guard trava(estado.atualizacao_pendente.trava);
-        if (estado.atualizacao_pendente.valor) atualizacao = estado.atualizacao_pendente.valor->lancamento.versao;
-    }
+    const Json atualizacao = estado.atualizacao_pendente.com([](const std::optional<AtualizacaoBaixada>& a) {
+        return a ? Json(a->lancamento.versao) : Json(nullptr);
+    });
     const auto& s = dados_sabor(estado.sabor);
     return Json{{"app", {{"id", s.id}, {"nome", s.nome}, {"frase", s.frase}, {"cor", s.cor}}},
                 {"versao", app.estado<Contexto>().pacote.versao.texto()},
@@ -199,10 +193,7 @@ Resultado<void> prefs_salvar(plataforma::Aplicacao& app, const Json& valor) {
     auto prefs = prefs_de_json(valor);
     if (!prefs) return erro("argumento inválido: prefs");
     auto& estado = app.estado<Estado>();
-    {
-        std::lock_guard trava(estado.perfil.trava);
-        estado.perfil.valor.prefs = *prefs;
-    }
+    estado.perfil.com([&](Perfil& p) { p.prefs = *prefs; });
     salvar_perfil(estado);
     marcar_avisos(app, prefs->notificacoes);
     return {};
@@ -213,7 +204,8 @@ Resultado<void> abrir_externo(plataforma::Aplicacao& app, const std::string& tex
     if (!url) return erro("Endereço inválido.");
     const auto& e = url->esquema();
     if (e != "http" && e != "https" && e != "mailto") return erro("Endereço inválido.");
-    app.estado<GanchosJanela>().abrir_fora(app, *url);
+    // A failure to open is ignored, and so is a missing window unit.
+    if (const auto* janela = ganchos_janela(app)) janela->abrir_fora(app, *url);
     return {};
 }
 

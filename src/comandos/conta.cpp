@@ -57,11 +57,10 @@ Resultado<nlohmann::json> entrar(plataforma::Aplicacao& app, const std::string& 
     // From here on nothing fails: the old session ends, the new one takes its place.
     if (auto antigo = ler_token(estado); antigo && *antigo != token) pedir_sair(*estado.cliente, *antigo);
     definir_token(estado, token);
-    {
-        std::lock_guard trava(estado.perfil.trava);
-        estado.perfil.valor.usuario = usuario;
-        estado.perfil.valor.ultimo_email = email;
-    }
+    estado.perfil.com([&](Perfil& p) {
+        p.usuario = usuario;
+        p.ultimo_email = email;
+    });
     salvar_perfil(estado);
     estado.acordar_avisos.sinalizar();
     return nlohmann::json{{"ok", true}, {"usuario", usuario_para_json(usuario)}};
@@ -71,7 +70,7 @@ void sair_da_conta(plataforma::Aplicacao& app) {
     auto& estado = app.estado<Estado>();
     if (auto token = ler_token(estado)) pedir_sair(*estado.cliente, *token);
     limpar_sessao(estado);
-    app.estado<GanchosJanela>().voltar_para_entrada(app, "saiu");
+    if (const auto* janela = ganchos_janela(app)) janela->voltar_para_entrada(app, "saiu");
 }
 
 Resultado<void> abrir(plataforma::Aplicacao& app) {
@@ -79,7 +78,10 @@ Resultado<void> abrir(plataforma::Aplicacao& app) {
     if (!ler_token(estado)) return erro("login");
     auto status = sondar(*estado.cliente);
     if (!status || *status >= 500) return erro("offline");
-    app.estado<GanchosJanela>().ir_para_inicio(app);
+    // No window to take there: the entry page stays, as when the service is out of reach.
+    const auto* janela = ganchos_janela(app);
+    if (!janela) return erro("offline");
+    janela->ir_para_inicio(app);
     return {};
 }
 
@@ -103,10 +105,11 @@ void verificar_sessao(plataforma::Aplicacao& app) {
 
 void tarefa_verificar_sessao(plataforma::Aplicacao& app) {
     auto& estado = app.estado<Estado>();
-    const auto& janela = app.estado<GanchosJanela>();
+    // Without the window's moves the check still ends the session it finds expired.
+    const auto* janela = ganchos_janela(app);
     auto token = ler_token(estado);
     if (!token) {
-        janela.voltar_para_entrada(app, "");
+        if (janela) janela->voltar_para_entrada(app, "");
     } else {
         plataforma::PedidoHttp pedido;
         pedido.metodo = "GET";
@@ -116,22 +119,19 @@ void tarefa_verificar_sessao(plataforma::Aplicacao& app) {
         switch (resposta.classe) {
             case Resposta::Classe::Expirada:
                 limpar_sessao(estado);
-                janela.voltar_para_entrada(app, "expirou");
+                if (janela) janela->voltar_para_entrada(app, "expirou");
                 break;
             case Resposta::Classe::Offline:
             case Resposta::Classe::Erro:
-                janela.mostrar_entrada(app, "offline");
+                if (janela) janela->mostrar_entrada(app, "offline");
                 break;
             case Resposta::Classe::Ok: {
-                std::uint8_t contagem;
-                {
-                    std::lock_guard trava(estado.guarda_sessao.trava);
-                    contagem = contar_sucesso(estado.guarda_sessao.valor, std::chrono::steady_clock::now());
-                }
+                const std::uint8_t contagem = estado.guarda_sessao.com(
+                    [](auto& guarda) { return contar_sucesso(guarda, std::chrono::steady_clock::now()); });
                 if (contagem >= 4) {
-                    janela.mostrar_entrada(app, "erro");
+                    if (janela) janela->mostrar_entrada(app, "erro");
                 } else {
-                    janela.ir_para_inicio(app);
+                    if (janela) janela->ir_para_inicio(app);
                 }
                 break;
             }

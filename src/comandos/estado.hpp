@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,11 +30,33 @@ struct GuardaSessao {
     std::uint8_t contagem = 0;
 };
 
-// Lock and value side by side; the lock is held only to copy, assign or swap.
+// Lock and value side by side. The lock stays private to these helpers, held only to copy,
+// assign or change the value in place, so no caller can hold it across a platform call.
 template <class T>
-struct Travado {
-    std::mutex trava;
-    T valor{};
+class Travado {
+public:
+    // Any thread.
+    T copia() const {
+        std::lock_guard trava(m_trava);
+        return m_valor;
+    }
+    // Any thread.
+    void definir(T valor) {
+        std::lock_guard trava(m_trava);
+        m_valor = std::move(valor);
+    }
+    // Any thread: fn reads or changes the value under the lock, and makes no platform call,
+    // request, file operation or hand-over inside it. The one exception is the install at
+    // quit (instalar_pendente).
+    template <class F>
+    decltype(auto) com(F&& fn) {
+        std::lock_guard trava(m_trava);
+        return std::forward<F>(fn)(m_valor);
+    }
+
+private:
+    mutable std::mutex m_trava;
+    T m_valor{};
 };
 
 // The one record of shared application state, registered once by the setup step.

@@ -16,14 +16,19 @@
 // records below in the state registry, so this unit never includes them.
 namespace velkora {
 
-// The main window's moves, registered by the window's setup step (`ligar_janela`); a call
-// before that ends the process. Callable from any thread: window work goes to the main thread.
+// The main window's moves, registered by the window's setup step (`ligar_janela`).
+// Callable from any thread: window work goes to the main thread.
 struct GanchosJanela {
     void (*mostrar_entrada)(plataforma::Aplicacao& app, std::string_view motivo) = nullptr;
     void (*voltar_para_entrada)(plataforma::Aplicacao& app, std::string_view motivo) = nullptr;
     void (*ir_para_inicio)(plataforma::Aplicacao& app) = nullptr;
     void (*abrir_fora)(plataforma::Aplicacao& app, const plataforma::Url& url) = nullptr;
 };
+
+// Any thread. The window's moves once all four are registered; none before (a setup that
+// failed first, a test without the window unit): the caller skips the move and answers as
+// it does when the window cannot be reached.
+const GanchosJanela* ganchos_janela(plataforma::Aplicacao& app);
 
 // The update flow's side of the two update commands, registered by the update unit
 // (`ligar_atualizacao`); without it the check finds nothing and nothing is pending.
@@ -41,6 +46,7 @@ struct ItensBandeja {
 };
 
 // Sets the check mark of the tray item "avisos"; nothing without a tray.
+// Any thread.
 void marcar_avisos(plataforma::Aplicacao& app, bool marcado);
 
 }  // namespace velkora

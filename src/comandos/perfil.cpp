@@ -25,12 +25,7 @@ void salvar_perfil(Estado& estado) {
     // One save at a time owns perfil.tmp. The copy is taken inside that turn, so the save that
     // writes last also writes the newest profile.
     std::lock_guard escrita(estado.escrita_perfil);
-    Perfil copia;
-    {
-        std::lock_guard trava(estado.perfil.trava);
-        copia = estado.perfil.valor;
-    }
-    gravar_perfil(estado.caminho_perfil, copia);
+    gravar_perfil(estado.caminho_perfil, estado.perfil.copia());
 }
 
 }  // namespace velkora

@@ -36,20 +36,28 @@ struct Perfil {
 };
 
 // Reads perfil.json; any problem gives the default profile.
+// Any thread.
 Perfil ler_perfil(const std::string& caminho);
 // The strict reader over bytes; none on any failure.
+// Any thread.
 std::optional<Perfil> perfil_de_texto(std::string_view bytes);
 // The exact file layout, without a final line break.
+// Any thread.
 std::string perfil_para_texto(const Perfil& perfil);
 // Writes through perfil.tmp; failures are ignored.
+// Any thread.
 void gravar_perfil(const std::string& caminho, const Perfil& perfil);
 // Copies the profile under its lock, then writes it.
+// Any thread.
 void salvar_perfil(Estado& estado);
 
+// Any thread.
 nlohmann::json usuario_para_json(const Usuario& usuario);
 // Reads the member usuario of a service answer; any failure gives the empty Usuario.
+// Any thread.
 Usuario usuario_de_json(const nlohmann::json& corpo);
 // The Prefs rules for a JSON value (object or array form); none when they fail.
+// Any thread.
 std::optional<Prefs> prefs_de_json(const nlohmann::json& valor);
 
 }  // namespace velkora

@@ -18,6 +18,7 @@ struct Campo {
     T R::*membro;
 };
 
+// Any thread, as every function below.
 template <class R, class T>
 constexpr Campo<R, T> campo(std::string_view nome, T R::*membro) {
     return {nome, membro};

@@ -55,16 +55,10 @@ void gravar_sessao(const std::string& caminho, const std::optional<std::string>&
     (void)gravar_atomico(caminho, caminho + ".tmp", *token, Temporario::Privado);
 }
 
-std::optional<std::string> ler_token(Estado& estado) {
-    std::lock_guard trava(estado.token.trava);
-    return estado.token.valor;
-}
+std::optional<std::string> ler_token(Estado& estado) { return estado.token.copia(); }
 
 void definir_token(Estado& estado, std::optional<std::string> token) {
-    {
-        std::lock_guard trava(estado.token.trava);
-        estado.token.valor = std::move(token);
-    }
+    estado.token.definir(std::move(token));
     // sessao.tmp is one name for every writer, so one write at a time. Each writer takes the
     // token current at its turn, so the file ends up as memory is after the later call.
     std::lock_guard escrita(estado.escrita_sessao);
@@ -73,10 +67,7 @@ void definir_token(Estado& estado, std::optional<std::string> token) {
 
 void limpar_sessao(Estado& estado) {
     definir_token(estado, std::nullopt);
-    {
-        std::lock_guard trava(estado.perfil.trava);
-        estado.perfil.valor.usuario.reset();
-    }
+    estado.perfil.com([](Perfil& p) { p.usuario.reset(); });
     salvar_perfil(estado);
 }
 

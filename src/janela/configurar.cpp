@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "api/api.hpp"
 #include "comandos/estado.hpp"
 #include "comandos/ganchos.hpp"
 #include "comandos/perfil.hpp"
@@ -18,11 +17,10 @@
 
 namespace velkora {
 
-Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto, const PassosFinais& passos) {
+Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto,
+                           std::shared_ptr<plataforma::ClienteHttp> cliente, const PassosFinais& passos) {
     const auto& ctx = app.estado<Contexto>();
     const Sabor sabor = sabor_do_identificador(ctx.identificador);
-    const std::string versao = ctx.pacote.versao.texto();
-    const std::string user_agent = montar_user_agent(sabor, versao);
 
     auto pasta_config = app.pasta_config();
     if (!pasta_config) return erro(pasta_config.erro());
@@ -31,10 +29,10 @@ Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto, const Passos
 
     auto estado = std::make_shared<Estado>();
     estado->caminho_perfil = (std::filesystem::path(*pasta_config) / "perfil.json").string();
-    estado->perfil.valor = ler_perfil(estado->caminho_perfil);
+    estado->perfil.definir(ler_perfil(estado->caminho_perfil));
     estado->caminho_sessao = (std::filesystem::path(*pasta_dados) / "sessao").string();
-    estado->token.valor = ler_sessao(estado->caminho_sessao);
-    estado->cliente = criar_cliente(user_agent);
+    estado->token.definir(ler_sessao(estado->caminho_sessao));
+    estado->cliente = std::move(cliente);
     estado->sabor = static_cast<std::uint8_t>(sabor);
     app.registrar(estado);
     ligar_janela(app);
@@ -74,8 +72,8 @@ Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto) 
     if (!janela) return erro(janela.erro());
 
     // The stored zoom goes in as it is: clamping and rounding belong to the menu items.
-    std::lock_guard trava(estado.perfil.trava);
-    if (estado.perfil.valor.zoom) (*janela)->webview().definir_zoom(*estado.perfil.valor.zoom);
+    const auto zoom = estado.perfil.com([](const Perfil& p) { return p.zoom; });
+    if (zoom) (*janela)->webview().definir_zoom(*zoom);
     return {};
 }
 

@@ -13,18 +13,23 @@ namespace velkora {
 // The proposed file name with what no file name should carry removed: controls,
 // path and shell punctuation, direction marks; at most 180 characters kept, then
 // white space trimmed and trailing dots and blanks dropped.
+// Any thread.
 std::string limpar_nome_arquivo(std::string_view nome);
 // The cleaned name as it will be saved: "arquivo" for nothing or a hidden name,
 // and "arquivo-" before a reserved device name.
+// Any thread.
 std::string nome_do_download(std::string_view proposto);
 // The first free path for the name in the folder: the name itself, else
 // "stem (n).ext" for n from 2 to 999, else "stem-pid.ext" without a test.
+// Any thread.
 std::filesystem::path destino_livre(const std::filesystem::path& pasta, const std::string& nome, long pid);
 // The payload of "baixado"; paths become text with invalid bytes replaced.
+// Any thread.
 nlohmann::json evento_baixado(bool ok, const std::optional<std::string>& caminho);
 
 // Every download of every web view: a free destination in the Downloads folder,
 // then "baixado" to the pages and, unless the main window is in front, a notice.
+// Main thread.
 bool ao_baixar(plataforma::Aplicacao& app, plataforma::EventoDownload& evento);
 
 }  // namespace velkora

@@ -20,17 +20,21 @@ inline constexpr std::array<std::string_view, 6> kHostsExternos = {
 enum class DestinoJanela { Popup, Fora };
 // Where a page's request for a new window goes: an in-app pop-up, or the system's
 // default application.
+// Any thread.
 DestinoJanela decidir_pedido_janela(const plataforma::Url& url);
 
 // Labels of pop-up windows are numbered for the life of the process, from 1.
 inline std::atomic<std::uint64_t> contador_janelas{1};
+// Any thread.
 std::string proximo_rotulo_janela();
 
 // The main window's new-window handler: a pop-up window, or none when the address
 // went to the default application.
+// Main thread.
 plataforma::Janela* ao_pedir_janela(plataforma::WebView& webview, const std::string& url,
                                     plataforma::CaracteristicasJanela caracteristicas);
 // The pop-up windows' handler: never a window of their own.
+// Main thread.
 plataforma::Janela* recusar_nova_janela(plataforma::WebView& webview, const std::string& url,
                                         plataforma::CaracteristicasJanela caracteristicas);
 

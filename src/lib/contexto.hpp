@@ -19,6 +19,7 @@ struct VersaoSemantica {
     std::string pre;
     std::string build;
 
+    // Any thread, as analisar.
     std::string texto() const;
     static std::optional<VersaoSemantica> analisar(const std::string& texto);
     friend bool operator==(const VersaoSemantica&, const VersaoSemantica&) = default;
@@ -60,6 +61,7 @@ struct Contexto {
     std::vector<std::string> scripts_api;
 };
 
+// Any thread.
 Contexto gerar_contexto();
 
 // Compiled settings, generated from the build's cache variables.

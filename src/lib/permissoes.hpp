@@ -29,8 +29,10 @@ struct Chamador {
 };
 
 // The resolved table for a service origin such as "https://velkora.com.br/".
+// Any thread.
 TabelaPermissoes tabela_permissoes(std::string_view base);
 
+// Any thread.
 bool permitido(const TabelaPermissoes& tabela, std::string_view chave, const Chamador& chamador);
 
 // Command keys of the shell's own event family.

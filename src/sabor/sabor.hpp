@@ -28,6 +28,7 @@ inline constexpr std::array<DadosSabor, 4> kSabores{{
     {"tandrel", "Velkora Tandrel", "Videochamadas com ata, direto do computador.", "#2ee59d", "/tandro/"},
 }};
 
+// Any thread, as every function below.
 inline const DadosSabor& dados(Sabor s) { return kSabores[static_cast<std::uint8_t>(s) & 3]; }
 inline const DadosSabor& dados_sabor(std::uint8_t s) { return kSabores[s & 3]; }
 

@@ -55,7 +55,7 @@ class ApiTeste : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(servico.pronto());
-        cliente = velkora::criar_cliente(kUserAgent);
+        cliente = cliente_com(velkora::config_cliente(kUserAgent));
         ASSERT_TRUE(cliente);
     }
 

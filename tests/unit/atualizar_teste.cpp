@@ -58,7 +58,13 @@ protected:
         ctx.plugins["updater"]["pubkey"] = chave;
         f.reset();
         f.emplace(std::move(ctx), unidade::JanelaInicial::Principal);
-        f->estado->cliente = criar_cliente("Velkora teste");
+        f->estado->cliente = unidade::cliente_http("Velkora teste");
+        // The updater as the composition root builds and registers it; a bad key leaves none.
+        auto config = config_atualizador(f->app.estado<Contexto>(), f->estado->cliente);
+        ASSERT_TRUE(config);
+        if (auto a = plataforma::criar_atualizador(std::move(config).valor())) {
+            f->app.registrar(std::shared_ptr<plataforma::Atualizador>(std::move(a).valor()));
+        }
     }
 
     // Serves a signed package and makes the endpoint offer it; returns the manifest.
@@ -106,10 +112,7 @@ protected:
         return f->webview().eventos;
     }
 
-    bool pendente() {
-        std::lock_guard trava(f->estado->atualizacao_pendente.trava);
-        return f->estado->atualizacao_pendente.valor.has_value();
-    }
+    bool pendente() { return f->estado->atualizacao_pendente.copia().has_value(); }
 
     static inline teste::PastaTemporaria* s_chaves = nullptr;
     static inline std::optional<teste::ChaveTeste> s_oficial, s_outra;

@@ -126,7 +126,7 @@ class TarefaAvisos : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(servico.pronto());
-        f.estado->cliente = criar_cliente("Teste");
+        f.estado->cliente = unidade::cliente_http("Teste");
         f.principal().ocultar();
     }
     void TearDown() override { parar(); }

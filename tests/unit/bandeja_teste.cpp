@@ -90,15 +90,15 @@ TEST(Zoom, de_um_em_um_decimo_sem_desvio) {
 
 TEST(Zoom, aplica_na_janela_e_guarda_no_perfil) {
     AppTeste f(unidade::JanelaInicial::Principal);
-    f.estado->perfil.valor.zoom = 1.0;
+    f.estado->perfil.com([&](auto& v) { v.zoom = 1.0; });
     ajustar_zoom(f.app, ModoZoom::Passo, 0.1);
     EXPECT_DOUBLE_EQ(f.webview().zoom(), 1.1);
-    EXPECT_EQ(f.estado->perfil.valor.zoom, 1.1);
+    EXPECT_EQ(f.estado->perfil.copia().zoom, 1.1);
     ASSERT_TRUE(perfil_salvo(f));
     EXPECT_EQ(perfil_salvo(f)->zoom, 1.1);
 
     // At the top the factor stays and the profile is still written.
-    f.estado->perfil.valor.zoom = 2.0;
+    f.estado->perfil.com([&](auto& v) { v.zoom = 2.0; });
     fs::remove(f.estado->caminho_perfil);
     ao_evento_menu(f.app, "zoom_mais");
     EXPECT_DOUBLE_EQ(f.webview().zoom(), 2.0);
@@ -109,7 +109,7 @@ TEST(Zoom, aplica_na_janela_e_guarda_no_perfil) {
 TEST(Zoom, sem_janela_ainda_guarda) {
     AppTeste f;
     ao_evento_menu(f.app, "zoom_real");
-    EXPECT_EQ(f.estado->perfil.valor.zoom, 1.0);
+    EXPECT_EQ(f.estado->perfil.copia().zoom, 1.0);
     ASSERT_TRUE(perfil_salvo(f));
     EXPECT_EQ(perfil_salvo(f)->zoom, 1.0);
     ao_evento_menu(f.app, "zoom_menos");
@@ -136,7 +136,7 @@ TEST(MenuBandeja, dez_entradas_em_ordem) {
 
 TEST(Bandeja, criada_com_nome_icone_e_marcas_do_perfil_e_da_entrada) {
     AppTeste f;
-    f.estado->perfil.valor.prefs.notificacoes = false;
+    f.estado->perfil.com([&](auto& v) { v.prefs.notificacoes = false; });
     f.app.inicio_auto = true;
     ASSERT_TRUE(criar_bandeja(f.app));
     ASSERT_TRUE(f.app.bandeja);
@@ -166,7 +166,7 @@ TEST(Bandeja, falha_deixa_sem_itens_e_marcar_avisos_nao_faz_nada) {
     // The entry page's switch still stores and saves the preference.
     ASSERT_TRUE(prefs_salvar(f.app, {{"segundo_plano", true}, {"notificacoes", false}, {"som", true}}));
     f.app.processar();
-    EXPECT_FALSE(f.estado->perfil.valor.prefs.notificacoes);
+    EXPECT_FALSE(f.estado->perfil.copia().prefs.notificacoes);
     ASSERT_TRUE(perfil_salvo(f));
     EXPECT_FALSE(perfil_salvo(f)->prefs.notificacoes);
     EXPECT_TRUE(f.app.marcas.empty());
@@ -175,7 +175,7 @@ TEST(Bandeja, falha_deixa_sem_itens_e_marcar_avisos_nao_faz_nada) {
     ao_evento_menu(f.app, "avisos");
     ao_evento_menu(f.app, "ao_ligar");
     f.app.processar();
-    EXPECT_TRUE(f.estado->perfil.valor.prefs.notificacoes);
+    EXPECT_TRUE(f.estado->perfil.copia().prefs.notificacoes);
     EXPECT_TRUE(f.app.inicio_auto);
     EXPECT_TRUE(f.app.marcas.empty());
 }
@@ -202,14 +202,14 @@ protected:
 TEST_F(MenuEventos, avisos_duas_vezes_volta_ao_inicio_com_um_aviso) {
     ao_evento_menu(f.app, "avisos");
     f.app.processar();
-    EXPECT_FALSE(f.estado->perfil.valor.prefs.notificacoes);
+    EXPECT_FALSE(f.estado->perfil.copia().prefs.notificacoes);
     EXPECT_FALSE(perfil_salvo(f)->prefs.notificacoes);
     EXPECT_FALSE(f.app.marcas["avisos"]);
     EXPECT_TRUE(f.app.notificacoes.empty());
 
     ao_evento_menu(f.app, "avisos");
     f.app.processar();
-    EXPECT_TRUE(f.estado->perfil.valor.prefs.notificacoes);
+    EXPECT_TRUE(f.estado->perfil.copia().prefs.notificacoes);
     EXPECT_TRUE(perfil_salvo(f)->prefs.notificacoes);
     EXPECT_TRUE(f.app.marcas["avisos"]);
     ASSERT_EQ(f.app.notificacoes.size(), 1u);
@@ -222,7 +222,7 @@ TEST_F(MenuEventos, avisos_segue_a_preferencia_e_nao_a_marca) {
     f.app.marcas["avisos"] = false;  // out of step with the stored preference (on)
     ao_evento_menu(f.app, "avisos");
     f.app.processar();
-    EXPECT_FALSE(f.estado->perfil.valor.prefs.notificacoes);
+    EXPECT_FALSE(f.estado->perfil.copia().prefs.notificacoes);
     EXPECT_FALSE(f.app.marcas["avisos"]);
 }
 
@@ -261,7 +261,7 @@ TEST_F(MenuEventos, inicio_com_e_sem_sessao) {
     EXPECT_TRUE(f.webview().registro.empty());
     EXPECT_TRUE(f.estado->acordar_avisos.esperar(0ms));
 
-    f.estado->token.valor = kToken;
+    f.estado->token.definir(kToken);
     ao_evento_menu(f.app, "inicio");
     f.app.processar();
     ASSERT_FALSE(f.webview().registro.empty());

@@ -128,7 +128,7 @@ TEST(AoComando, argumentos_ausentes_ou_de_outro_tipo_sao_recusados_antes) {
     EXPECT_TRUE(f.app.abertos.empty());
     EXPECT_TRUE(f.app.revelados.empty());
     EXPECT_FALSE(fs::exists(f.estado->caminho_perfil));
-    EXPECT_FALSE(f.estado->token.valor.has_value());
+    EXPECT_FALSE(f.estado->token.copia().has_value());
 }
 
 // estado
@@ -160,9 +160,11 @@ TEST(Estado, primeiro_inicio) {
 
 TEST(Estado, usuario_guardado_sem_sessao_e_sessao_com_atualizacao) {
     AppTeste f;
-    f.estado->perfil.valor.usuario = Usuario{7, "Ana", "ana@exemplo.com", "https://x.test/f.png"};
-    f.estado->perfil.valor.ultimo_email = "ana@exemplo.com";
-    f.estado->perfil.valor.prefs = Prefs{false, true, false};
+    f.estado->perfil.com([](Perfil& p) {
+        p.usuario = Usuario{7, "Ana", "ana@exemplo.com", "https://x.test/f.png"};
+        p.ultimo_email = "ana@exemplo.com";
+        p.prefs = Prefs{false, true, false};
+    });
     auto e = comando_estado(f.app);
     conferir_forma(e);
     EXPECT_EQ(e["logado"], false);
@@ -172,8 +174,8 @@ TEST(Estado, usuario_guardado_sem_sessao_e_sessao_com_atualizacao) {
     EXPECT_EQ(e["prefs"], (Json{{"segundo_plano", false}, {"notificacoes", true}, {"som", false}}));
 
     const std::string token = "1234567_42_0123456789abcdef0123456789abcdef";
-    f.estado->token.valor = token;
-    f.estado->atualizacao_pendente.valor = AtualizacaoBaixada{{.versao = "1.1.0"}, {}};
+    f.estado->token.definir(token);
+    f.estado->atualizacao_pendente.definir(AtualizacaoBaixada{{.versao = "1.1.0"}, {}});
     e = comando_estado(f.app);
     conferir_forma(e);
     EXPECT_EQ(e["logado"], true);
@@ -208,18 +210,18 @@ TEST(PrefsSalvar, formas_aceitas_e_recusadas) {
         SCOPED_TRACE(c.prefs.dump());
         AppTeste f;
         const Prefs antes{false, false, false};
-        f.estado->perfil.valor.prefs = antes;
+        f.estado->perfil.com([&](auto& v) { v.prefs = antes; });
         auto r = chamar(f, "prefs_salvar", {{"prefs", c.prefs}});
         ASSERT_TRUE(r.tratada);
         if (c.guardado) {
             EXPECT_TRUE(r.resolvida()) << r.valor().dump();
             EXPECT_TRUE(r.valor().is_null());
-            EXPECT_EQ(f.estado->perfil.valor.prefs, *c.guardado);
+            EXPECT_EQ(f.estado->perfil.copia().prefs, *c.guardado);
             ASSERT_TRUE(fs::exists(f.estado->caminho_perfil));
             EXPECT_EQ(ler_perfil(f.estado->caminho_perfil).prefs, *c.guardado);
         } else {
             EXPECT_FALSE(r.resolvida());
-            EXPECT_EQ(f.estado->perfil.valor.prefs, antes);
+            EXPECT_EQ(f.estado->perfil.copia().prefs, antes);
             EXPECT_FALSE(fs::exists(f.estado->caminho_perfil));
         }
     }
@@ -228,13 +230,15 @@ TEST(PrefsSalvar, formas_aceitas_e_recusadas) {
 TEST(PrefsSalvar, nao_mexe_no_inicio_automatico_nem_no_resto_do_perfil) {
     AppTeste f;
     f.app.inicio_auto = true;
-    f.estado->perfil.valor.usuario = Usuario{1, "A", "a@b.cd", ""};
-    f.estado->perfil.valor.avisou_bandeja = true;
+    f.estado->perfil.com([](Perfil& p) {
+        p.usuario = Usuario{1, "A", "a@b.cd", ""};
+        p.avisou_bandeja = true;
+    });
     ASSERT_TRUE(chamar(f, "prefs_salvar", {{"prefs", Json::array({false, false})}}).resolvida());
     EXPECT_TRUE(f.app.inicio_auto);
     auto salvo = ler_perfil(f.estado->caminho_perfil);
     EXPECT_EQ(salvo.prefs, (Prefs{false, false, true}));
-    EXPECT_EQ(salvo.usuario, f.estado->perfil.valor.usuario);
+    EXPECT_EQ(salvo.usuario, f.estado->perfil.copia().usuario);
     EXPECT_TRUE(salvo.avisou_bandeja);
 }
 
@@ -473,10 +477,10 @@ TEST(AtualizacaoInstalar, sem_atualizacao_baixada) {
 
 TEST(AtualizacaoInstalar, a_atualizacao_tomada_nao_volta) {
     AppTeste f;
-    f.estado->atualizacao_pendente.valor = AtualizacaoBaixada{{.versao = "1.1.0"}, {1, 2, 3}};
+    f.estado->atualizacao_pendente.definir(AtualizacaoBaixada{{.versao = "1.1.0"}, {1, 2, 3}});
     auto primeira = std::make_shared<RespostaTeste>();
     ASSERT_TRUE(ao_comando(unidade::invocacao(f.app, "atualizacao_instalar", Json::object(), primeira)));
-    EXPECT_FALSE(f.estado->atualizacao_pendente.valor.has_value());
+    EXPECT_FALSE(f.estado->atualizacao_pendente.copia().has_value());
     if (f.app.reinicios == 0) {
         // A failed install answered and discarded the update.
         ASSERT_EQ(primeira->respostas(), 1);

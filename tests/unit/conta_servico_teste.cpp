@@ -58,7 +58,7 @@ json pares(const std::vector<std::pair<std::string, std::string>>& lista) {
 // on the entry page.
 struct Cliente : velkora::unidade::AppTeste {
     Cliente() : AppTeste(JanelaInicial::Principal) {
-        estado->cliente = velkora::criar_cliente(kUserAgent);
+        estado->cliente = velkora::unidade::cliente_http(kUserAgent);
         registro().clear();
     }
 
@@ -69,11 +69,10 @@ struct Cliente : velkora::unidade::AppTeste {
     // A session held as a restart would find it, with a user and the last e-mail.
     void entrar_antes(const std::string& token) {
         velkora::definir_token(*estado, token);
-        {
-            std::lock_guard trava(estado->perfil.trava);
-            estado->perfil.valor.usuario = velkora::Usuario{7, "Ana", "ana@velkora.com.br", ""};
-            estado->perfil.valor.ultimo_email = "ana@velkora.com.br";
-        }
+        estado->perfil.com([](velkora::Perfil& p) {
+            p.usuario = velkora::Usuario{7, "Ana", "ana@velkora.com.br", ""};
+            p.ultimo_email = "ana@velkora.com.br";
+        });
         velkora::salvar_perfil(*estado);
     }
 
@@ -362,6 +361,50 @@ TEST_F(ContaServico, sair_sem_sessao_nao_pede_nada_e_volta_para_entrada) {
     EXPECT_TRUE(servico->pedidos().empty());
     cliente->app.processar();
     EXPECT_EQ(cliente->registro(), (std::vector<std::string>{"limpar", entrada("saiu")}));
+}
+
+// A setup that failed before the window unit registered its moves: the commands and the
+// check answer as when the window cannot be reached, and the process goes on.
+TEST_F(ContaServico, sem_os_movimentos_da_janela_comandos_e_verificacao_respondem) {
+    velkora::unidade::PastaTemporaria pasta;
+    plataforma::teste::AplicacaoTeste app;
+    auto estado = std::make_shared<velkora::Estado>();
+    app.config = pasta.caminho().string();
+    app.dados = pasta.caminho().string();
+    app.registrar(std::make_shared<velkora::Contexto>(velkora::gerar_contexto()));
+    estado->caminho_perfil = (pasta / "perfil.json").string();
+    estado->caminho_sessao = (pasta / "sessao").string();
+    estado->cliente = velkora::unidade::cliente_http(kUserAgent);
+    app.registrar(estado);
+    auto invocar = [&](const std::string& comando, json args = json::object()) {
+        auto resposta = std::make_shared<RespostaTeste>();
+        EXPECT_TRUE(
+            velkora::ao_comando(velkora::unidade::invocacao(app, comando, std::move(args), resposta)));
+        EXPECT_TRUE(resposta->esperar(40s)) << comando;
+        return resposta;
+    };
+
+    velkora::definir_token(*estado, kTokenA);
+    servico->roteiro(kSonda, {{.status = 200}});
+    auto abrir = invocar("abrir");
+    EXPECT_FALSE(abrir->resolvida());
+    EXPECT_EQ(abrir->valor(), "offline");
+
+    auto fora = invocar("abrir_externo", {{"url", "https://example.com/"}});
+    EXPECT_TRUE(fora->resolvida());
+    EXPECT_TRUE(app.abertos.empty());
+
+    // The service does not know the token: the check still ends the session.
+    velkora::verificar_sessao(app);
+    ASSERT_TRUE(esperar_ate([&] { return !estado->verificando.load(); }, 30s));
+    EXPECT_EQ(velkora::ler_token(*estado), std::nullopt);
+
+    velkora::definir_token(*estado, kTokenA);
+    auto sair = invocar("sair");
+    EXPECT_TRUE(sair->resolvida());
+    EXPECT_EQ(velkora::ler_token(*estado), std::nullopt);
+    (void)app.processar();
+    EXPECT_EQ(app.janela("main"), nullptr);
 }
 
 // ---- session check ------------------------------------------------------------------------

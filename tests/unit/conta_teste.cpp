@@ -66,8 +66,8 @@ TEST(Entrar, o_email_e_aparado_antes_da_verificacao) {
     auto r = entrar(f.app, "  a@b.cd  ", "");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.erro(), kSenha);
-    EXPECT_FALSE(f.estado->token.valor.has_value());
-    EXPECT_EQ(f.estado->perfil.valor, Perfil{});
+    EXPECT_FALSE(f.estado->token.copia().has_value());
+    EXPECT_EQ(f.estado->perfil.copia(), Perfil{});
 }
 
 TEST(ContarSucesso, janela_de_30_segundos) {

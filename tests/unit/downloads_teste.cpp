@@ -177,7 +177,7 @@ TEST_F(BaixarEfeitos, fim_avisa_as_paginas_e_notifica_quando_a_janela_nao_esta_n
          std::nullopt},
     };
     // Desktop notices switched off do not hold this one back.
-    f.estado->perfil.valor.prefs.notificacoes = false;
+    f.estado->perfil.com([&](auto& v) { v.prefs.notificacoes = false; });
     for (const auto& c : casos) {
         auto& janela = f.principal();
         janela.ocultar();

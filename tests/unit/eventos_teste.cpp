@@ -41,14 +41,14 @@ protected:
 };
 
 TEST_F(EventosJanela, fechar_sem_segundo_plano_encerra_o_programa) {
-    f.estado->perfil.valor.prefs.segundo_plano = false;
+    f.estado->perfil.com([&](auto& v) { v.prefs.segundo_plano = false; });
     f.criar_janela("popup-1");
     EXPECT_FALSE(pedir_fechar(f.principal()));
     EXPECT_EQ(f.app.saida, 0);
     EXPECT_TRUE(f.principal().registro.empty());
     EXPECT_TRUE(f.app.notificacoes.empty());
     EXPECT_FALSE(fs::exists(perfil()));
-    EXPECT_FALSE(f.estado->perfil.valor.avisou_bandeja);
+    EXPECT_FALSE(f.estado->perfil.copia().avisou_bandeja);
 }
 
 TEST_F(EventosJanela, fechar_em_segundo_plano_oculta_e_avisa_uma_vez) {
@@ -82,7 +82,7 @@ TEST_F(EventosJanela, aviso_usa_o_nome_do_sabor) {
 }
 
 TEST_F(EventosJanela, perfil_que_ja_avisou_nunca_avisa) {
-    f.estado->perfil.valor.avisou_bandeja = true;
+    f.estado->perfil.com([&](auto& v) { v.avisou_bandeja = true; });
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(pedir_fechar(f.principal()));
         EXPECT_FALSE(f.principal().visivel());
@@ -94,7 +94,7 @@ TEST_F(EventosJanela, perfil_que_ja_avisou_nunca_avisa) {
 TEST_F(EventosJanela, eventos_de_janela_avulsa_sao_ignorados) {
     auto& popup = f.criar_janela("popup-1");
     for (bool segundo_plano : {false, true}) {
-        f.estado->perfil.valor.prefs.segundo_plano = segundo_plano;
+        f.estado->perfil.com([&](auto& v) { v.prefs.segundo_plano = segundo_plano; });
         EXPECT_FALSE(pedir_fechar(popup));
         foco(popup, true);
     }
@@ -103,7 +103,7 @@ TEST_F(EventosJanela, eventos_de_janela_avulsa_sao_ignorados) {
     EXPECT_TRUE(popup.registro.empty());
     EXPECT_TRUE(f.app.notificacoes.empty());
     EXPECT_FALSE(acordado(*f.estado));
-    EXPECT_FALSE(f.estado->perfil.valor.avisou_bandeja);
+    EXPECT_FALSE(f.estado->perfil.copia().avisou_bandeja);
 }
 
 TEST_F(EventosJanela, ganhar_foco_acorda_os_avisos_perder_nao) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "api/api.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "atualizar/atualizar.hpp"
 #include "comandos/estado.hpp"
@@ -40,6 +41,11 @@ bool esperar_ate(F condicao, std::chrono::milliseconds limite = std::chrono::sec
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// The shared client as the composition root builds it.
+inline std::shared_ptr<plataforma::ClienteHttp> cliente_http(const std::string& user_agent) {
+    return plataforma::criar_cliente_http(config_cliente(user_agent)).valor();
 }
 
 // Whether the fixture opens the main window as the program does at start.

@@ -162,7 +162,7 @@ TEST(InicioSemJanela, nada_acontece_sem_a_janela_principal) {
     gravar_cookies_e_navegar(f.app, endereco_inicio(Sabor::Tandrel), kToken);
     navegar_principal(f.app, endereco_entrada("x").texto());
     limpar_e_navegar(f.app, endereco_entrada("x").texto());
-    f.estado->token.valor = kToken;
+    f.estado->token.definir(kToken);
     ir_para_inicio(f.app);
     voltar_para_entrada(f.app, "saiu");
     f.app.processar();
@@ -179,7 +179,7 @@ TEST_F(InicioJanela, ir_para_inicio_sem_token_mostra_a_entrada) {
 }
 
 TEST_F(InicioJanela, ir_para_inicio_com_token_grava_e_abre_o_inicio_do_sabor) {
-    f.estado->token.valor = kToken;
+    f.estado->token.definir(kToken);
     ir_para_inicio(f.app);
     EXPECT_TRUE(wv().registro.empty());
     f.app.processar();
@@ -201,7 +201,7 @@ TEST_F(InicioJanela, mostrar_entrada_so_navega) {
 }
 
 TEST_F(InicioJanela, voltar_para_entrada_limpa_dados_e_contagem_e_navega) {
-    f.estado->token.valor = kToken;
+    f.estado->token.definir(kToken);
     wv().cookies_gravados.push_back(Cookie{.nome = "remember_token"});
     f.principal().definir_contagem(7);
     f.principal().registro.clear();
@@ -213,7 +213,7 @@ TEST_F(InicioJanela, voltar_para_entrada_limpa_dados_e_contagem_e_navega) {
     ASSERT_FALSE(f.principal().registro.empty());
     EXPECT_EQ(f.principal().registro.back(), "contagem nenhuma");
     // The session itself belongs to the caller.
-    EXPECT_EQ(f.estado->token.valor, kToken);
+    EXPECT_EQ(f.estado->token.copia(), kToken);
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ struct Configuracao : ::testing::Test {
 };
 
 TEST_F(Configuracao, instala_menu_e_bandeja) {
-    ASSERT_TRUE(configurar(app, true, passos));
+    ASSERT_TRUE(configurar(app, true, unidade::cliente_http("teste"), passos));
     ASSERT_TRUE(app.menu_app);
     EXPECT_EQ(app.menu_app->size(), 6u);
     ASSERT_TRUE(app.bandeja);
@@ -129,14 +129,14 @@ TEST_F(Configuracao, instala_menu_e_bandeja) {
 
 TEST_F(Configuracao, falha_do_menu_falha_a_configuracao) {
     app.falha_menu = "sem menu";
-    auto r = configurar(app, false, passos);
+    auto r = configurar(app, false, unidade::cliente_http("teste"), passos);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.erro(), "sem menu");
 }
 
 TEST_F(Configuracao, sem_bandeja_segue_sem_itens) {
     app.falha_bandeja = "sem barramento";
-    ASSERT_TRUE(configurar(app, false, passos));
+    ASSERT_TRUE(configurar(app, false, unidade::cliente_http("teste"), passos));
     EXPECT_TRUE(app.menu_app);
     EXPECT_EQ(app.talvez_estado<ItensBandeja>(), nullptr);
 }

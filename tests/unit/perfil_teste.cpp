@@ -374,13 +374,12 @@ TEST_F(PerfilArquivo, salvar_em_paralelo_nunca_mistura_bytes) {
         for (int t = 0; t < 6; ++t) {
             threads.emplace_back([&estado, t, rodada] {
                 for (int i = 0; i < 8; ++i) {
-                    {
-                        std::lock_guard trava(estado.perfil.trava);
+                    estado.perfil.com([&](Perfil& p) {
                         // Lengths differ per thread, so interleaved writes would show as a broken file.
-                        estado.perfil.valor.ultimo_email =
+                        p.ultimo_email =
                             std::string(static_cast<std::size_t>(500 + t * 997), static_cast<char>('a' + t));
-                        estado.perfil.valor.zoom = 0.5 + (rodada * 8 + i) * 0.001;
-                    }
+                        p.zoom = 0.5 + (rodada * 8 + i) * 0.001;
+                    });
                     salvar_perfil(estado);
                     EXPECT_TRUE(perfil_de_texto(ler_bytes(estado.caminho_perfil)).has_value());
                 }
@@ -388,7 +387,7 @@ TEST_F(PerfilArquivo, salvar_em_paralelo_nunca_mistura_bytes) {
         }
         for (auto& th : threads) th.join();
         // The save that wrote last must have written what memory holds now.
-        EXPECT_EQ(ler_bytes(estado.caminho_perfil), perfil_para_texto(estado.perfil.valor));
+        EXPECT_EQ(ler_bytes(estado.caminho_perfil), perfil_para_texto(estado.perfil.copia()));
     }
 }
 

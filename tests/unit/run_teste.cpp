@@ -1,5 +1,7 @@
 #include "app/run.hpp"
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,20 @@ TEST(VarrerOculto, so_o_argumento_exato_conta) {
         for (const auto& a : c.args) mostrado += "[" + a + "]";
         EXPECT_EQ(varrer_oculto(c.args), c.oculto) << mostrado.substr(0, 80);
     }
+}
+
+TEST(LerMilissegundos, so_digitos_inteiros) {
+    using std::chrono::milliseconds;
+    const struct {
+        const char* texto;
+        std::optional<milliseconds> ms;
+    } casos[] = {
+        {nullptr, std::nullopt},    {"", std::nullopt},       {"0", milliseconds(0)},
+        {"250", milliseconds(250)}, {"007", milliseconds(7)}, {"-1", std::nullopt},
+        {"+5", std::nullopt},       {" 5", std::nullopt},     {"5 ", std::nullopt},
+        {"5ms", std::nullopt},      {"1.5", std::nullopt},    {"99999999999999999999999", std::nullopt},
+    };
+    for (const auto& c : casos) EXPECT_EQ(ler_milissegundos(c.texto), c.ms) << (c.texto ? c.texto : "(nulo)");
 }
 
 }  // namespace

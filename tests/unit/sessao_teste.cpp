@@ -186,9 +186,11 @@ TEST_F(SessaoArquivo, limpar_sessao_mantem_ultimo_email) {
     Estado estado;
     estado.caminho_sessao = sessao.string();
     estado.caminho_perfil = (pasta / "config/perfil.json").string();
-    estado.perfil.valor.usuario = Usuario{7, "Ana", "ana@x", ""};
-    estado.perfil.valor.ultimo_email = "ana@x";
-    estado.perfil.valor.prefs.som = false;
+    estado.perfil.com([](Perfil& p) {
+        p.usuario = Usuario{7, "Ana", "ana@x", ""};
+        p.ultimo_email = "ana@x";
+        p.prefs.som = false;
+    });
     definir_token(estado, k_token);
     ASSERT_EQ(ler_bytes(sessao), k_token);
 
@@ -199,7 +201,7 @@ TEST_F(SessaoArquivo, limpar_sessao_mantem_ultimo_email) {
     Perfil esperado;
     esperado.ultimo_email = "ana@x";
     esperado.prefs.som = false;
-    EXPECT_EQ(estado.perfil.valor, esperado);
+    EXPECT_EQ(estado.perfil.copia(), esperado);
     EXPECT_EQ(ler_perfil(estado.caminho_perfil), esperado);
 }
 
