@@ -14,6 +14,9 @@ namespace velkora {
 // Page handlers, the user agent and outside addresses.
 std::string montar_user_agent(Sabor sabor, std::string_view versao);
 void abrir_fora(plataforma::Aplicacao& app, const plataforma::Url& url);
+// A mailto address without its attach and attachment parameters (names in any case,
+// percent-encoded or not); the others stay as they were, in their order.
+std::string mailto_sem_anexos(std::string_view texto);
 void ao_carregar_pagina(plataforma::WebView& webview, plataforma::EventoCarga evento, const std::string& url);
 // Camera and microphone without a prompt only for a service document.
 plataforma::RespostaMidia decidir_midia(plataforma::TipoMidia tipo, const std::string& documento);
