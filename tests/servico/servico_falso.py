@@ -26,7 +26,7 @@ Public pages besides the API:
                               clique, when the page (all of it one link) is clicked
   /baixar/NAME?tamanho=N&corte=M
                               a download of N bytes (2048 by default) named NAME by
-                              Content-Disposition; with corte, the connection closes
+                              Content-Disposition (filename*, in UTF-8, when not ASCII); with corte, the connection closes
                               after M of them
 """
 
@@ -42,7 +42,7 @@ import threading
 import time
 import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import parse_qsl, unquote, urlsplit
+from urllib.parse import parse_qsl, quote, unquote, urlsplit
 
 CABECALHO_TOKEN = "x-velkora-app-token"
 SESSAO_ENCERRADA = "Sessão encerrada."
@@ -251,7 +251,10 @@ class Manipulador(BaseHTTPRequestHandler):
         dados = (b"velkora-" * (tamanho // 8 + 1))[:tamanho]
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Disposition", 'attachment; filename="%s"' % nome.replace('"', ""))
+        if nome.isascii():
+            self.send_header("Content-Disposition", 'attachment; filename="%s"' % nome.replace('"', ""))
+        else:
+            self.send_header("Content-Disposition", "attachment; filename*=UTF-8''" + quote(nome, safe=""))
         self.send_header("Content-Length", str(tamanho))
         self.end_headers()
         corte = pares.get("corte")
