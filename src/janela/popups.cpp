@@ -33,7 +33,7 @@ struct PopupsAbertos {
 };
 
 // Labels whose window has gone are dropped on the way.
-std::vector<std::string>& popups_abertos(plataforma::Aplicacao& app) {
+std::vector<std::string>& rotulos_abertos(plataforma::Aplicacao& app) {
     auto* popups = app.talvez_estado<PopupsAbertos>();
     if (!popups) {
         app.registrar(std::make_shared<PopupsAbertos>());
@@ -70,7 +70,7 @@ plataforma::Janela* ao_pedir_janela(plataforma::WebView& webview, const std::str
     // A script's window.open() without an address asks for a blank page.
     auto analisada = plataforma::Url::analisar(url.empty() ? "about:blank" : url);
     if (!analisada) return nullptr;
-    auto& abertos = popups_abertos(app);
+    auto& abertos = rotulos_abertos(app);
     switch (atender_pedido_janela(*analisada, caracteristicas.do_usuario, abertos.size())) {
         case DestinoJanela::Nenhum:
             return nullptr;
