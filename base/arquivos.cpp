@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velkora {
@@ -23,6 +24,35 @@ std::optional<std::string> ler_arquivo(const std::string& caminho) {
             return std::nullopt;
         }
         if (lidos == 0) break;
+        conteudo.append(bloco, static_cast<std::size_t>(lidos));
+    }
+    ::close(fd);
+    return conteudo;
+}
+
+std::optional<std::string> ler_arquivo_regular(const std::string& caminho, std::size_t limite) {
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // The limit holds for the bytes read, not the size above: the file may grow meanwhile.
+    std::string conteudo;
+    char bloco[4096];
+    for (;;) {
+        const ssize_t lidos = ::read(fd, bloco, sizeof bloco);
+        if (lidos < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (lidos == 0) break;
+        if (conteudo.size() + static_cast<std::size_t>(lidos) > limite) {
+            ::close(fd);
+            return std::nullopt;
+        }
         conteudo.append(bloco, static_cast<std::size_t>(lidos));
     }
     ::close(fd);
@@ -61,12 +91,12 @@ Resultado<void> gravar_atomico(const std::string& caminho, const std::string& te
 
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     mode_t permissoes = 0666;
-    if (modo == Temporario::Privado) {
-        ::unlink(temporario.c_str());
-        flags |= O_EXCL;
-        permissoes = 0600;
-    } else {
+    if (modo == Temporario::Comum) {
         flags |= O_TRUNC;
+    } else {
+        ::unlink(temporario.c_str());
+        flags |= O_EXCL | O_NOFOLLOW;
+        if (modo == Temporario::Privado) permissoes = 0600;
     }
     const int fd = ::open(temporario.c_str(), flags, permissoes);
     if (fd < 0) return erro_do_sistema("cannot create", temporario, errno);

@@ -64,6 +64,9 @@ struct CaracteristicasJanela {
     std::optional<std::pair<int, int>> posicao;
     std::optional<std::pair<int, int>> tamanho;
     std::shared_ptr<OrigemJanela> origem;
+    // The page's user was behind the request (a click, a key press), as the toolkit
+    // tells; a script acting on its own leaves it false.
+    bool do_usuario = false;
 };
 
 // One download's progress as the shell reports it.

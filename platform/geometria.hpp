@@ -38,9 +38,10 @@ struct GeometriaSalva {
 nlohmann::json ler_estado_janelas(std::string_view texto);
 
 // The entries with each given window's updated over what was saved. Other windows
-// and keys of other versions stay. A maximised or full-screen window keeps the
-// position and size it will return to.
-nlohmann::json mesclar_geometria(nlohmann::json salvo, const std::vector<GeometriaJanela>& janelas);
+// and keys of other versions stay, except the entries of `esquecidas`, which go. A
+// maximised or full-screen window keeps the position and size it will return to.
+nlohmann::json mesclar_geometria(nlohmann::json salvo, const std::vector<GeometriaJanela>& janelas,
+                                 const std::vector<std::string>& esquecidas = {});
 
 // The saved entry for one window, nothing restored when it has none.
 GeometriaSalva geometria_salva(const nlohmann::json& salvo, std::string_view rotulo);

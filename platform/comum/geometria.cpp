@@ -33,8 +33,10 @@ nlohmann::json ler_estado_janelas(std::string_view texto) {
     return j.is_object() ? j : nlohmann::json::object();
 }
 
-nlohmann::json mesclar_geometria(nlohmann::json salvo, const std::vector<GeometriaJanela>& janelas) {
+nlohmann::json mesclar_geometria(nlohmann::json salvo, const std::vector<GeometriaJanela>& janelas,
+                                 const std::vector<std::string>& esquecidas) {
     if (!salvo.is_object()) salvo = nlohmann::json::object();
+    for (const auto& rotulo : esquecidas) salvo.erase(rotulo);
     for (const auto& j : janelas) {
         auto& g = salvo[j.rotulo];
         // An entry of the wrong kind is replaced rather than written into.

@@ -194,7 +194,11 @@ velkora::Resultado<Janela*> AplicacaoGtk::criar_janela(ConfigJanela config) {
 }
 
 void AplicacaoGtk::janela_destruida(JanelaGtk* janela) {
-    salvar_geometria();
+    // A closed pop-up's place is of no further use: its entry goes rather than one piling up
+    // for every pop-up a page ever opened.
+    std::vector<std::string> esquecidas;
+    if (janela->config().origem) esquecidas.push_back(janela->rotulo());
+    if (m_geometria) m_geometria->salvar(m_janelas, esquecidas);
     std::erase_if(m_janelas, [janela](const auto& j) { return j.get() == janela; });
 }
 

@@ -7,6 +7,9 @@
 #include "platform/gtk/janela_gtk.hpp"
 #include "platform/gtk/webview_gtk.hpp"
 
+// Last: the X11 headers define macros (None, Status) that other headers use as names.
+#include <gdk/gdkx.h>
+
 namespace plataforma::gtk {
 namespace {
 
@@ -60,7 +63,11 @@ nlohmann::json janelas() {
         gtk_window_get_position(w, &x, &y);
         gtk_window_get_size(w, &largura, &altura);
         auto cor = j->cor();
+        // The X window, for tests that click it as a person does (an input event through XTest).
+        GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w));
+        const std::uint64_t xid = gw && GDK_IS_X11_WINDOW(gw) ? gdk_x11_window_get_xid(gw) : 0;
         lista.push_back({{"rotulo", j->rotulo()},
+                         {"xid", xid},
                          {"visivel", j->visivel()},
                          {"foco", j->em_foco()},
                          {"titulo", j->titulo()},

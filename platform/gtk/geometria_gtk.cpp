@@ -15,7 +15,8 @@ nlohmann::json ler(const std::filesystem::path& arquivo) {
 }
 }  // namespace
 
-void GeometriaGtk::salvar(const std::vector<std::unique_ptr<JanelaGtk>>& janelas) const {
+void GeometriaGtk::salvar(const std::vector<std::unique_ptr<JanelaGtk>>& janelas,
+                          const std::vector<std::string>& esquecidas) const {
     std::vector<GeometriaJanela> lugares;
     for (const auto& j : janelas) {
         GtkWindow* w = j->janela_gtk();
@@ -29,7 +30,7 @@ void GeometriaGtk::salvar(const std::vector<std::unique_ptr<JanelaGtk>>& janelas
         g.decorada = gtk_window_get_decorated(w);
         lugares.push_back(std::move(g));
     }
-    nlohmann::json tudo = mesclar_geometria(ler(m_arquivo), lugares);
+    nlohmann::json tudo = mesclar_geometria(ler(m_arquivo), lugares, esquecidas);
     std::error_code ec;
     std::filesystem::create_directories(m_arquivo.parent_path(), ec);
     auto tmp = m_arquivo;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace plataforma::gtk {
@@ -12,8 +13,10 @@ class JanelaGtk;
 class GeometriaGtk final {
 public:
     explicit GeometriaGtk(std::filesystem::path arquivo) : m_arquivo(std::move(arquivo)) {}
-    // Writes the place of every open window over what the file holds.
-    void salvar(const std::vector<std::unique_ptr<JanelaGtk>>& janelas) const;
+    // Writes the place of every open window over what the file holds, and drops the
+    // entries of the windows named in `esquecidas`.
+    void salvar(const std::vector<std::unique_ptr<JanelaGtk>>& janelas,
+                const std::vector<std::string>& esquecidas = {}) const;
     void restaurar(JanelaGtk& janela) const;
 
 private:

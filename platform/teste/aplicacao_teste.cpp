@@ -105,7 +105,11 @@ AplicacaoTeste::AplicacaoTeste() : m_tarefas(criar_tarefas(2)) {}
 
 AplicacaoTeste::~AplicacaoTeste() { m_tarefas.reset(); }
 
-Janela* AplicacaoTeste::janela(std::string_view rotulo) { return janela_teste(rotulo); }
+Janela* AplicacaoTeste::janela(std::string_view rotulo) {
+    // A closed window is gone for the program, as in the real shell; tests still reach it.
+    JanelaTeste* j = janela_teste(rotulo);
+    return j && !j->fechada ? j : nullptr;
+}
 
 JanelaTeste* AplicacaoTeste::janela_teste(std::string_view rotulo) {
     for (auto& j : m_janelas) {

@@ -3,9 +3,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -30,13 +27,6 @@ std::optional<fs::path> pasta_compartilhada(plataforma::Aplicacao& app) {
     fs::path pai = p.parent_path();
     if (pai.empty()) return std::nullopt;
     return pai;
-}
-
-bool escrever(const fs::path& caminho, const std::string& bytes) {
-    const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    const bool ok = escrever_tudo(fd, bytes);
-    return (::close(fd) == 0) && ok;
 }
 
 }  // namespace
@@ -75,15 +65,16 @@ bool eleger_avisador(plataforma::Aplicacao& app, std::uint64_t agora) {
     const auto pasta = pasta_compartilhada(app);
     if (!pasta) return true;
     const fs::path caminho = *pasta / kArquivoAvisador;
-    if (decidir_avisador(proprio, ler_arquivo(caminho.string()), agora) == Eleicao::Ceder) return false;
+    // Any process of the user can put something at these names: a FIFO, a device or a huge
+    // file reads as unreadable, and a planted link is neither followed nor written through.
+    const auto arquivo = ler_arquivo_regular(caminho.string(), kLimiteArquivoAvisador);
+    if (decidir_avisador(proprio, arquivo, agora) == Eleicao::Ceder) return false;
 
     // Each flavour writes its own temporary file and renames it over the shared one, so
-    // a reader sees a whole record; the last rename wins.
+    // a reader sees a whole record; the last rename wins. Failures are left for the next cycle.
     const fs::path temporario = *pasta / fmt::format("velkora-avisos.{0}.tmp", proprio);
-    if (escrever(temporario, registro_avisador(proprio, agora))) {
-        std::error_code ec;
-        fs::rename(temporario, caminho, ec);
-    }
+    (void)gravar_atomico(caminho.string(), temporario.string(), registro_avisador(proprio, agora),
+                         Temporario::Novo);
     return true;
 }
 

@@ -19,6 +19,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaximoCaracteres = 180;
+// A file name holds 255 bytes, and WebKit writes a download under its name followed by
+// ".wkdownload" until it ends; the numbering may add " (999)" before that.
+constexpr std::size_t kMaximoBytes = 255 - 11 - 6;
+// The longest UTF-8 character.
+constexpr std::size_t kMaiorCaractere = 4;
 constexpr char32_t kSubstituto = 0xFFFD;
 
 // Code points of UTF-8 bytes; each maximal invalid subpart becomes one U+FFFD.
@@ -99,9 +104,10 @@ std::string texto_utf8(std::string_view bytes) {
     return r;
 }
 
-// The last component of a path, trailing slashes ignored; empty when it has none.
+// The last component of a path; empty when it has none. A path that ends with a slash
+// names a folder (the shell proposes the Downloads folder itself when the page suggests
+// no name), so it has none.
 std::string ultimo_componente(std::string_view caminho) {
-    while (caminho.size() > 1 && caminho.back() == '/') caminho.remove_suffix(1);
     const auto barra = caminho.rfind('/');
     std::string_view nome = barra == std::string_view::npos ? caminho : caminho.substr(barra + 1);
     if (nome == "." || nome == "..") return {};
@@ -137,6 +143,29 @@ bool ocupado(const fs::path& caminho) {
     return tipo != fs::file_type::not_found && tipo != fs::file_type::none;
 }
 
+// The first bytes of a UTF-8 text, at most `n`, ending where a character ends.
+std::string_view prefixo_utf8(std::string_view texto, std::size_t n) {
+    if (texto.size() <= n) return texto;
+    while (n > 0 && (static_cast<unsigned char>(texto[n]) & 0xC0) == 0x80) --n;
+    return texto.substr(0, n);
+}
+
+std::string cortar_nome_arquivo(std::string_view nome) {
+    if (nome.size() <= kMaximoBytes) return std::string(nome);
+    // The extension is split off as the numbering splits it, and kept while the stem
+    // keeps at least one character.
+    const auto ponto = nome.rfind('.');
+    if (ponto != std::string_view::npos && ponto != 0 &&
+        nome.size() - ponto + kMaiorCaractere <= kMaximoBytes) {
+        const std::string_view extensao = nome.substr(ponto);
+        return std::string(prefixo_utf8(nome.substr(0, ponto), kMaximoBytes - extensao.size())) +
+               std::string(extensao);
+    }
+    std::string_view cortado = prefixo_utf8(nome, kMaximoBytes);
+    while (!cortado.empty() && (cortado.back() == '.' || cortado.back() == ' ')) cortado.remove_suffix(1);
+    return std::string(cortado);
+}
+
 }  // namespace
 
 std::string limpar_nome_arquivo(std::string_view nome) {
@@ -155,8 +184,8 @@ std::string limpar_nome_arquivo(std::string_view nome) {
 std::string nome_do_download(std::string_view proposto) {
     std::string limpo = limpar_nome_arquivo(proposto);
     if (limpo.empty() || limpo.front() == '.') return "arquivo";
-    if (reservado(limpo)) return "arquivo-" + limpo;
-    return limpo;
+    if (reservado(limpo)) return cortar_nome_arquivo("arquivo-" + limpo);
+    return cortar_nome_arquivo(limpo);
 }
 
 fs::path destino_livre(const fs::path& pasta, const std::string& nome, long pid) {

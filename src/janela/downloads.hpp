@@ -16,7 +16,8 @@ namespace velkora {
 // Any thread.
 std::string limpar_nome_arquivo(std::string_view nome);
 // The cleaned name as it will be saved: "arquivo" for nothing or a hidden name,
-// and "arquivo-" before a reserved device name.
+// and "arquivo-" before a reserved device name; then cut, at a character's end and
+// keeping the extension, to the 238 bytes a name may take while WebKit writes it.
 // Any thread.
 std::string nome_do_download(std::string_view proposto);
 // The first free path for the name in the folder: the name itself, else

@@ -1,5 +1,7 @@
 #include "janela/paginas.hpp"
 
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "base/texto.hpp"
@@ -22,9 +24,41 @@ std::string montar_user_agent(Sabor sabor, std::string_view versao) {
     return fmt::format("{0} VelkoraApp/{1} ({2})", kSafari, versao, dados(sabor).id);
 }
 
+std::string mailto_sem_anexos(std::string_view texto) {
+    const auto interrogacao = texto.find('?');
+    if (interrogacao == std::string_view::npos) return std::string(texto);
+    const auto cerquilha = texto.find('#', interrogacao);
+    const std::string_view consulta =
+        texto.substr(interrogacao + 1, cerquilha == std::string_view::npos ? std::string_view::npos
+                                                                           : cerquilha - interrogacao - 1);
+    std::vector<std::string_view> mantidos;
+    std::size_t inicio = 0;
+    while (inicio <= consulta.size()) {
+        auto fim = consulta.find('&', inicio);
+        if (fim == std::string_view::npos) fim = consulta.size();
+        const std::string_view par = consulta.substr(inicio, fim - inicio);
+        std::string nome = plataforma::decodificar_percentual(par.substr(0, par.find('=')));
+        for (auto& c : nome) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (nome != "attach" && nome != "attachment") mantidos.push_back(par);
+        inicio = fim + 1;
+    }
+    std::string r(texto.substr(0, interrogacao));
+    for (std::size_t i = 0; i < mantidos.size(); ++i) {
+        r += i == 0 ? '?' : '&';
+        r += mantidos[i];
+    }
+    if (cerquilha != std::string_view::npos) r += texto.substr(cerquilha);
+    return r;
+}
+
 void abrir_fora(plataforma::Aplicacao& app, const plataforma::Url& url) {
     const auto& e = url.esquema();
-    if (e == "http" || e == "https" || e == "mailto") app.abrir_padrao(url.texto());
+    if (e == "http" || e == "https") app.abrir_padrao(url.texto());
+    // Some mail clients attach the local file an attach parameter names: a page must not
+    // send the user's files away.
+    if (e == "mailto") app.abrir_padrao(mailto_sem_anexos(url.texto()));
 }
 
 void ao_carregar_pagina(plataforma::WebView& webview, plataforma::EventoCarga evento, const std::string& url) {

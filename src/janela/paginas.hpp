@@ -16,6 +16,10 @@ namespace velkora {
 std::string montar_user_agent(Sabor sabor, std::string_view versao);
 // Any thread.
 void abrir_fora(plataforma::Aplicacao& app, const plataforma::Url& url);
+// A mailto address without its attach and attachment parameters (names in any case,
+// percent-encoded or not); the others stay as they were, in their order.
+// Any thread.
+std::string mailto_sem_anexos(std::string_view texto);
 // Main thread.
 void ao_carregar_pagina(plataforma::WebView& webview, plataforma::EventoCarga evento, const std::string& url);
 // Camera and microphone without a prompt only for a service document.

@@ -1,5 +1,8 @@
 #include "janela/popups.hpp"
 
+#include <memory>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "comandos/estado.hpp"
@@ -24,6 +27,22 @@ void abrir_fora_texto(plataforma::Aplicacao& app, const std::string& texto) {
     if (auto url = plataforma::Url::analisar(texto)) abrir_fora(app, *url);
 }
 
+// The labels of the pop-ups this process built. Main thread.
+struct PopupsAbertos {
+    std::vector<std::string> rotulos;
+};
+
+// Labels whose window has gone are dropped on the way.
+std::vector<std::string>& rotulos_abertos(plataforma::Aplicacao& app) {
+    auto* popups = app.talvez_estado<PopupsAbertos>();
+    if (!popups) {
+        app.registrar(std::make_shared<PopupsAbertos>());
+        popups = &app.estado<PopupsAbertos>();
+    }
+    std::erase_if(popups->rotulos, [&app](const std::string& r) { return app.janela(r) == nullptr; });
+    return popups->rotulos;
+}
+
 }  // namespace
 
 DestinoJanela decidir_pedido_janela(const plataforma::Url& url) {
@@ -32,6 +51,13 @@ DestinoJanela decidir_pedido_janela(const plataforma::Url& url) {
     if (eh_do_servico(url)) return DestinoJanela::Popup;
     if (esquema == "https" && host_externo(url.host())) return DestinoJanela::Popup;
     return DestinoJanela::Fora;
+}
+
+DestinoJanela atender_pedido_janela(const plataforma::Url& url, bool do_usuario, std::size_t popups_abertos) {
+    if (!do_usuario) return DestinoJanela::Nenhum;
+    const DestinoJanela destino = decidir_pedido_janela(url);
+    if (destino == DestinoJanela::Popup && popups_abertos >= kMaximoPopups) return DestinoJanela::Nenhum;
+    return destino;
 }
 
 std::string proximo_rotulo_janela() {
@@ -43,9 +69,16 @@ plataforma::Janela* ao_pedir_janela(plataforma::WebView& webview, const std::str
     auto& app = webview.aplicacao();
     // A script's window.open() without an address asks for a blank page.
     auto analisada = plataforma::Url::analisar(url.empty() ? "about:blank" : url);
-    if (!analisada || decidir_pedido_janela(*analisada) == DestinoJanela::Fora) {
-        if (analisada) abrir_fora(app, *analisada);
-        return nullptr;
+    if (!analisada) return nullptr;
+    auto& abertos = rotulos_abertos(app);
+    switch (atender_pedido_janela(*analisada, caracteristicas.do_usuario, abertos.size())) {
+        case DestinoJanela::Nenhum:
+            return nullptr;
+        case DestinoJanela::Fora:
+            abrir_fora(app, *analisada);
+            return nullptr;
+        case DestinoJanela::Popup:
+            break;
     }
 
     const std::string rotulo = proximo_rotulo_janela();
@@ -70,12 +103,13 @@ plataforma::Janela* ao_pedir_janela(plataforma::WebView& webview, const std::str
         abrir_fora(app, *analisada);
         return nullptr;
     }
+    abertos.push_back(rotulo);
     return *janela;
 }
 
 plataforma::Janela* recusar_nova_janela(plataforma::WebView& webview, const std::string& url,
-                                        plataforma::CaracteristicasJanela) {
-    abrir_fora_texto(webview.aplicacao(), url);
+                                        plataforma::CaracteristicasJanela caracteristicas) {
+    if (caracteristicas.do_usuario) abrir_fora_texto(webview.aplicacao(), url);
     return nullptr;
 }
 

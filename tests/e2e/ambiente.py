@@ -426,6 +426,24 @@ class Programa:
                 return None
         return esperar_ate(tentar, limite, o_que=expressao)
 
+    def clicar(self, rotulo="main"):
+        """A left click in the middle of the window's page, as a person makes it: a real X input
+        event (XTest), so the page gets the user activation that a script never has."""
+        janela = self.janela(rotulo)
+        xid = str(janela["xid"])
+        env = self.ambiente()
+        # No window manager stacks the windows: the one clicked comes to the top first.
+        subprocess.run(["xdotool", "windowraise", xid], env=env, check=True, timeout=10)
+        geo = dict(linha.split("=", 1) for linha in subprocess.run(
+            ["xdotool", "getwindowgeometry", "--shell", xid], env=env, capture_output=True, text=True,
+            check=True, timeout=10).stdout.split())
+        largura, altura = int(geo["WIDTH"]), int(geo["HEIGHT"])
+        # The page fills the bottom of the window, inside the borders the client draws.
+        dentro = self.avaliar("return [innerWidth, innerHeight]", rotulo)
+        borda = (largura - dentro[0]) // 2
+        subprocess.run(["xdotool", "mousemove", "--window", xid, str(largura // 2),
+                        str(altura - borda - dentro[1] // 2), "click", "1"], env=env, check=True, timeout=10)
+
     def emitir(self, nome, carga):
         self._chamar("Emitir", GLib.Variant("(ss)", (nome, json.dumps(carga))))
 

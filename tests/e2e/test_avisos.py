@@ -178,3 +178,47 @@ def test_dois_sabores_ao_mesmo_tempo_avisam_por_um_so(tela, binario, binario_pai
     finally:
         painel.terminar()
         tandrel.terminar()
+
+
+def test_o_que_for_plantado_no_arquivo_do_avisador_nao_para_os_avisos(tela, binario, servico, emblema):
+    """What another process of the user may leave at the shared names: the loop goes on, the
+    process does not swell, and nothing is written through a link."""
+    def fifo(pasta):
+        os.mkfifo(os.path.join(pasta, "velkora-avisos.json"))
+
+    def zero(pasta):
+        os.symlink("/dev/zero", os.path.join(pasta, "velkora-avisos.json"))
+
+    def pasta_no_lugar(pasta):
+        os.mkdir(os.path.join(pasta, "velkora-avisos.json"))
+
+    def link_no_temporario(pasta):
+        with open(os.path.join(pasta, "alvo"), "w") as f:
+            f.write("de outra pessoa")
+        os.symlink(os.path.join(pasta, "alvo"), os.path.join(pasta, "velkora-avisos.tandrel.tmp"))
+
+    servico.comando(cmd="avisos", resposta=PRIMEIRA)
+    for plantar in (fifo, zero, pasta_no_lugar, link_no_temporario):
+        p = Programa(tela, binario)
+        pasta = os.path.dirname(p.pasta_dados)
+        os.makedirs(pasta, exist_ok=True)
+        plantar(pasta)
+        try:
+            iniciar_logado(p, servico)
+            esperar_ate(lambda: atualizacoes(emblema, p), 20, o_que="o emblema com " + plantar.__name__)
+            acordar_e_esperar_ciclo(p, emblema)
+            arquivo = os.path.join(pasta, "velkora-avisos.json")
+            if plantar is pasta_no_lugar:
+                assert os.path.isdir(arquivo)
+            else:
+                assert not os.path.islink(arquivo), plantar.__name__
+                with open(arquivo) as f:
+                    assert json.load(f)["app"] == "tandrel"
+            with open("/proc/%d/status" % p.proc.pid) as f:
+                rss = next(int(linha.split()[1]) for linha in f if linha.startswith("VmRSS:"))
+            assert rss < 1024 * 1024, plantar.__name__  # kB: far from the gigabytes /dev/zero gave
+            if plantar is link_no_temporario:
+                with open(os.path.join(pasta, "alvo")) as f:
+                    assert f.read() == "de outra pessoa"
+        finally:
+            p.terminar()

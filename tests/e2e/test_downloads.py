@@ -2,6 +2,7 @@
 name, the "baixado" event and the notice while the main window is not in front."""
 import json
 import os
+import urllib.parse
 
 from gi.repository import GLib
 
@@ -90,3 +91,16 @@ def test_download_interrompido_nao_deixa_arquivo(programa, servico):
         assert sorted(os.listdir(pasta)) == ["arquivo-con.txt"]
     finally:
         notificacoes.fechar()
+
+
+def test_nomes_longos_cabem_e_sem_nome_e_arquivo(programa, servico):
+    pasta = preparar(programa)
+    programa.iniciar("--oculto")
+    ouvir(programa, servico)
+    # Cut to 238 bytes where a character ends: room for " (999)" and WebKit's ".wkdownload".
+    for sugerido, nome in (("漢" * 180, "漢" * 79), ("😀" * 90, "😀" * 59), ("", "arquivo")):
+        evento = baixar(programa, "/baixar/" + urllib.parse.quote(sugerido) + "?tamanho=100")
+        assert evento == {"caminho": os.path.join(pasta, nome), "nome": nome, "ok": True}, sugerido
+        with open(os.path.join(pasta, nome), "rb") as f:
+            assert f.read() == (b"velkora-" * 13)[:100]
+    assert sorted(os.listdir(pasta)) == sorted(["arquivo-con.txt", "arquivo", "漢" * 79, "😀" * 59])

@@ -1,6 +1,8 @@
 """Windows that pages ask for: in-app pop-ups linked to the page that asked, outside
-addresses handed to the default browser, and pop-ups that the guard or their page close."""
+addresses handed to the default browser, and pop-ups that the guard or their page close.
+Only a person's click opens anything: a script acting on its own is refused silently."""
 import json
+import os
 import urllib.parse
 
 from gi.repository import GLib
@@ -18,9 +20,24 @@ def ir(p, url, rotulo="main"):
     p.esperar_js("location.href === %s && document.readyState === 'complete'" % json.dumps(url), rotulo=rotulo)
 
 
-def abrir_por_script(p, url="", recursos=""):
-    """Shows the fake service's page that calls window.open(url, "", recursos) as it loads."""
-    ir(p, BASE + "janela/?" + urllib.parse.urlencode({"url": url, "recursos": recursos}))
+def pagina_janela(url="", recursos="", clique=True, link=False, base=BASE):
+    """The fake service's page that asks for a window: window.open(url, "", recursos), or a
+    link to url with target "_blank"; on a click, or by script as it loads."""
+    q = {"url": url, "recursos": recursos}
+    if clique:
+        q["clique"] = 1
+    if link:
+        q["link"] = 1
+    return base + "janela/?" + urllib.parse.urlencode(q)
+
+
+def abrir_com_clique(p, url="", recursos="", rotulo="main", link=False, base=BASE):
+    """Shows that page in the window and clicks it as a person does."""
+    ir(p, pagina_janela(url, recursos, link=link, base=base), rotulo)
+    antes = p.avaliar("return window.pedidos || 0", rotulo)
+    p.clicar(rotulo)
+    if not link:
+        p.esperar_js("window.pedidos === %d" % (antes + 1), rotulo=rotulo)
 
 
 def rotulos(p):
@@ -29,7 +46,7 @@ def rotulos(p):
 
 def test_pagina_do_servico_abre_janela_ligada(programa, servico):
     programa.iniciar()
-    abrir_por_script(programa, recursos="left=120,top=80,width=520,height=380")
+    abrir_com_clique(programa, recursos="left=120,top=80,width=520,height=380")
     janela = esperar_ate(lambda: (programa.janela("janela-1") or {}).get("visivel") and programa.janela("janela-1"),
                          o_que="a janela janela-1")
     assert janela["titulo"] == "Velkora Tandrel"
@@ -67,27 +84,27 @@ def test_pagina_do_servico_abre_janela_ligada(programa, servico):
     assert programa.janela()["visivel"] is True
 
     # Labels are not reused: the next one is janela-2.
-    programa.avaliar("window.open(''); return 1")
+    programa.clicar()
     esperar_ate(lambda: "janela-2" in rotulos(programa), o_que="a janela janela-2")
     assert programa.janela("janela-2")["titulo"] == "Velkora Tandrel"
 
 
 def test_enderecos_de_fora_vao_ao_navegador(programa, servico):
     programa.iniciar()
-    abrir_por_script(programa, url="http://localhost:18931/outro-site")
+    abrir_com_clique(programa, url="http://localhost:18931/outro-site")
     esperar_ate(lambda: programa.abertos() == ["http://localhost:18931/outro-site"], o_que="o navegador")
     for url in ("mailto:contato@velkora.com.br", "tel:+5511999999999", "data:text/plain,x",
                 "https://notfacebook.com/"):
-        programa.avaliar("window.open(%s); return 1" % json.dumps(url))
+        abrir_com_clique(programa, url=url)
     esperar_ate(lambda: len(programa.abertos()) == 3, o_que="os endereços abertos fora")
     assert programa.abertos() == ["http://localhost:18931/outro-site", "mailto:contato@velkora.com.br",
                                   "https://notfacebook.com/"]
     assert rotulos(programa) == ["main"]
 
     # A pop-up asking for a further window sends it to the browser as well.
-    programa.avaliar("window.open(''); return 1")
-    esperar_ate(lambda: "janela-1" in rotulos(programa), o_que="a janela janela-1")
-    programa.avaliar("window.open(%s); return 1" % json.dumps(BASE + "tandro/"), "janela-1")
+    abrir_com_clique(programa)
+    esperar_ate(lambda: (programa.janela("janela-1") or {}).get("visivel"), o_que="a janela janela-1")
+    abrir_com_clique(programa, url=BASE + "tandro/", rotulo="janela-1")
     esperar_ate(lambda: programa.abertos()[-1:] == [BASE + "tandro/"], o_que="o navegador")
     assert rotulos(programa) == ["main", "janela-1"]
 
@@ -97,7 +114,7 @@ def test_janela_que_chega_ao_login_fecha(programa, servico):
     assert servico.comando(cmd="roteiro", acao="/p/ata", respostas=[{
         "status": 200, "corpo": "<!doctype html><title>Ata</title><p>Ata</p>",
         "cabecalhos": {"Content-Type": "text/html; charset=utf-8"}}])["ok"]
-    abrir_por_script(programa, url=BASE + "p/ata")
+    abrir_com_clique(programa, url=BASE + "p/ata")
     esperar_ate(lambda: "janela-1" in rotulos(programa), o_que="a janela janela-1")
     programa.esperar_js("location.pathname === '/p/ata' && document.readyState === 'complete'", rotulo="janela-1")
     esperar_ate(lambda: programa.janela("janela-1")["titulo"] == "Ata", o_que="o título da página")
@@ -111,3 +128,78 @@ def test_janela_que_chega_ao_login_fecha(programa, servico):
     assert programa.janela()["url"] == principal["url"]
     assert not [r for r in servico.pedidos() if r["caminho"].startswith("/login")]
     assert not [r for r in servico.pedidos() if r["acao"] == "eu"]
+
+
+FORA = "http://localhost:18931/"  # another site: the same fake service under another host
+
+
+def test_sem_clique_nada_abre(programa, servico):
+    programa.iniciar()
+    # From the service's page, as it loads: a pop-up and the browser.
+    for url in (BASE + "tandro/", FORA + "da-pagina"):
+        ir(programa, pagina_janela(url, clique=False))
+        assert programa.avaliar("return [window.pedidos, window.filha]") == [1, None]
+    # A link with target "_blank" followed by script, on a page of another site.
+    for url in (BASE + "tandro/", FORA + "do-link"):
+        ir(programa, pagina_janela(url, clique=False, link=True, base=FORA))
+    # From cross-origin frames inside a service page.
+    pedidos = ((BASE + "tandro/", False), (FORA + "do-quadro", False), (FORA + "do-quadro-link", True))
+    quadros = "".join('<iframe onload="window.carregados = (window.carregados || 0) + 1" src="%s"></iframe>'
+                      % pagina_janela(u, clique=False, link=link, base=FORA) for u, link in pedidos)
+    assert servico.comando(cmd="roteiro", acao="/p/quadros", respostas=[{
+        "status": 200, "corpo": "<!doctype html><title>Quadros</title>" + quadros,
+        "cabecalhos": {"Content-Type": "text/html; charset=utf-8"}}])["ok"]
+    ir(programa, BASE + "p/quadros")
+    programa.esperar_js("window.carregados === 3")
+    # From a pop-up that a click opened: its page asks again as it loads.
+    abrir_com_clique(programa, url=pagina_janela(FORA + "da-janela", clique=False))
+    programa.esperar_js("window.pedidos === 1 && window.filha === null", rotulo="janela-1")
+
+    # A click still opens the browser; it comes after every request above.
+    abrir_com_clique(programa, url=FORA + "marca", link=True, base=FORA)
+    esperar_ate(lambda: programa.abertos(), o_que="o navegador")
+    assert programa.abertos() == [FORA + "marca"]
+    assert rotulos(programa) == ["main", "janela-1"]
+
+
+def test_clique_num_quadro_de_fora_abre_o_navegador(programa, servico):
+    programa.iniciar()
+    quadro = pagina_janela(FORA + "do-quadro", base=FORA)
+    assert servico.comando(cmd="roteiro", acao="/p/quadro", respostas=[{
+        "status": 200, "corpo": "<!doctype html><title>Quadro</title><iframe onload=\"window.carregado = 1\" "
+                                "style=\"position:fixed;inset:0;width:100%%;height:100%%;border:0\" src=\"%s\">"
+                                "</iframe>" % quadro,
+        "cabecalhos": {"Content-Type": "text/html; charset=utf-8"}}])["ok"]
+    ir(programa, BASE + "p/quadro")
+    programa.esperar_js("window.carregado === 1")
+    programa.clicar()
+    esperar_ate(lambda: programa.abertos() == [FORA + "do-quadro"], o_que="o navegador")
+    assert rotulos(programa) == ["main"]
+
+
+def test_poucas_janelas_de_cada_vez_e_as_fechadas_nao_ficam_salvas(programa, servico):
+    programa.iniciar()
+    ir(programa, pagina_janela())
+    for n in range(1, 9):
+        programa.clicar()
+        programa.esperar_js("window.pedidos === %d" % n)
+    esperar_ate(lambda: len(rotulos(programa)) == 9, o_que="oito janelas")
+    # The ninth is refused silently and takes no number.
+    programa.clicar()
+    programa.esperar_js("window.pedidos === 9 && window.filha === null")
+    assert len(rotulos(programa)) == 9
+    assert programa.abertos() == []
+    # A closed one makes room.
+    programa.fechar_janela("janela-3")
+    esperar_ate(lambda: "janela-3" not in rotulos(programa), o_que="a janela fechada")
+    programa.clicar()
+    esperar_ate(lambda: "janela-9" in rotulos(programa), o_que="a janela janela-9")
+
+    principal = programa.janela()
+    for rotulo in rotulos(programa)[1:]:
+        programa.fechar_janela(rotulo)
+    esperar_ate(lambda: rotulos(programa) == ["main"], o_que="as janelas fechadas")
+    with open(os.path.join(programa.pasta_config, ".window-state.json")) as f:
+        salvo = json.load(f)
+    assert list(salvo) == ["main"]
+    assert (salvo["main"]["largura"], salvo["main"]["altura"]) == (principal["largura"], principal["altura"])

@@ -46,5 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
 
     const std::string salvo = velkora::nome_do_download(nome);
     if (salvo.empty() || salvo.front() == '.' || !velkora::utf8_valido(salvo)) std::abort();
+    // Room for " (999)" and WebKit's ".wkdownload" within a file name's 255 bytes.
+    if (salvo.size() > 238) std::abort();
     return 0;
 }

@@ -21,11 +21,14 @@ gets one JSON answer line on stdout:
 The process ends when stdin closes.
 
 Public pages besides the API:
-  /janela/?url=U&recursos=F   opens a window with window.open(U, "", F) as it loads
-                              and keeps it in window.filha
+  /janela/?url=U&recursos=F&clique=1&link=1
+                              asks for a window with window.open(U, "", F), kept in
+                              window.filha (window.pedidos counts them); with link, through a link to U with target
+                              "_blank" instead. It asks as it loads, by script; with
+                              clique, when the page (all of it one link) is clicked
   /baixar/NAME?tamanho=N&corte=M
                               a download of N bytes (2048 by default) named NAME by
-                              Content-Disposition; with corte, the connection closes
+                              Content-Disposition (filename*, in UTF-8, when not ASCII); with corte, the connection closes
                               after M of them
 """
 
@@ -41,7 +44,7 @@ import threading
 import time
 import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import parse_qsl, unquote, urlsplit
+from urllib.parse import parse_qsl, quote, unquote, urlsplit
 
 CABECALHO_TOKEN = "x-velkora-app-token"
 SESSAO_ENCERRADA = "Sessão encerrada."
@@ -106,9 +109,17 @@ def pagina(titulo, corpo):
             "<body><h1>%s</h1>%s</body></html>" % (t, t, corpo))
 
 
-SCRIPT_JANELA = """<script>
-  var q = new URLSearchParams(location.search);
-  window.filha = window.open(q.get("url") || "", "", q.get("recursos") || "");
+SCRIPT_JANELA = """<a id="alvo" target="_blank" style="position:fixed;inset:0;display:block">abrir</a>
+<script>
+  var q = new URLSearchParams(location.search), alvo = document.getElementById("alvo");
+  alvo.href = q.get("url") || "about:blank";
+  alvo.addEventListener("click", function (ev) {
+    if (q.get("link")) return;  // the link itself asks for the window
+    ev.preventDefault();
+    window.filha = window.open(q.get("url") || "", "", q.get("recursos") || "");
+    window.pedidos = (window.pedidos || 0) + 1;
+  });
+  if (!q.get("clique")) alvo.click();
 </script>"""
 
 
@@ -264,7 +275,10 @@ class Manipulador(BaseHTTPRequestHandler):
         dados = (b"velkora-" * (tamanho // 8 + 1))[:tamanho]
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Disposition", 'attachment; filename="%s"' % nome.replace('"', ""))
+        if nome.isascii():
+            self.send_header("Content-Disposition", 'attachment; filename="%s"' % nome.replace('"', ""))
+        else:
+            self.send_header("Content-Disposition", "attachment; filename*=UTF-8''" + quote(nome, safe=""))
         self.send_header("Content-Length", str(tamanho))
         self.end_headers()
         corte = pares.get("corte")

@@ -1,6 +1,8 @@
 #include "base/arquivos.hpp"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -32,6 +34,8 @@ TEST(GravarAtomico, substitui_o_arquivo_e_cria_as_pastas) {
     } casos[] = {
         {Temporario::Comum, false, 0644},
         {Temporario::Comum, true, 0644},
+        {Temporario::Novo, false, 0644},
+        {Temporario::Novo, true, 0644},
         {Temporario::Privado, false, 0600},
         // The leftover is deleted, not reused, so its wider bits never reach the new file.
         {Temporario::Privado, true, 0600},
@@ -63,8 +67,10 @@ TEST(GravarAtomico, falha_informada_e_destino_intacto) {
         Bloqueio onde;
     } casos[] = {
         {Temporario::Comum, Bloqueio::Temporario},
+        {Temporario::Novo, Bloqueio::Temporario},
         {Temporario::Privado, Bloqueio::Temporario},
         {Temporario::Comum, Bloqueio::Destino},
+        {Temporario::Novo, Bloqueio::Destino},
         {Temporario::Privado, Bloqueio::Destino},
     };
     for (const auto& caso : casos) {
@@ -84,6 +90,58 @@ TEST(GravarAtomico, falha_informada_e_destino_intacto) {
             EXPECT_EQ(ler_bytes(destino), "antigo");
         else
             EXPECT_EQ(ler_bytes(bloqueado / "dentro"), "x");
+    }
+}
+
+TEST(GravarAtomico, link_no_temporario_nao_e_seguido) {
+    for (const Temporario modo : {Temporario::Novo, Temporario::Privado}) {
+        SCOPED_TRACE(static_cast<int>(modo));
+        PastaTemporaria pasta;
+        const fs::path destino = pasta / "arquivo";
+        const fs::path temporario = pasta / "arquivo.tmp";
+        escrever_bytes(pasta / "alvo", "alheio");
+        fs::create_symlink(pasta / "alvo", temporario);
+        EXPECT_TRUE(gravar_atomico(destino.string(), temporario.string(), "novo", modo).ok());
+        EXPECT_EQ(ler_bytes(pasta / "alvo"), "alheio");
+        EXPECT_EQ(ler_bytes(destino), "novo");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(destino)));
+    }
+}
+
+TEST(LerArquivoRegular, so_um_arquivo_comum_dentro_do_limite) {
+    constexpr std::size_t kLimite = 64;
+    const struct {
+        const char* nome;
+        std::function<void(const fs::path& caminho, const fs::path& pasta)> plantar;
+        std::optional<std::string> esperado;
+    } casos[] = {
+        {"comum", [](const fs::path& c, const fs::path&) { escrever_bytes(c, "{\"a\":1}"); }, "{\"a\":1}"},
+        {"vazio", [](const fs::path& c, const fs::path&) { escrever_bytes(c, ""); }, ""},
+        {"no limite",
+         [](const fs::path& c, const fs::path&) { escrever_bytes(c, std::string(kLimite, 'x')); },
+         std::string(kLimite, 'x')},
+        {"um byte além",
+         [](const fs::path& c, const fs::path&) { escrever_bytes(c, std::string(kLimite + 1, 'x')); },
+         std::nullopt},
+        {"não existe", [](const fs::path&, const fs::path&) {}, std::nullopt},
+        {"FIFO sem escritor",
+         [](const fs::path& c, const fs::path&) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); }, std::nullopt},
+        {"link para /dev/zero",
+         [](const fs::path& c, const fs::path&) { fs::create_symlink("/dev/zero", c); }, std::nullopt},
+        {"link para um arquivo comum",
+         [](const fs::path& c, const fs::path& p) {
+             escrever_bytes(p / "alvo", "x");
+             fs::create_symlink(p / "alvo", c);
+         },
+         std::nullopt},
+        {"pasta", [](const fs::path& c, const fs::path&) { fs::create_directory(c); }, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        PastaTemporaria pasta;
+        const fs::path caminho = pasta / "arquivo";
+        c.plantar(caminho, pasta.caminho());
+        EXPECT_EQ(ler_arquivo_regular(caminho.string(), kLimite), c.esperado);
     }
 }
 

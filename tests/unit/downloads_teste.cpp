@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST(Downloads, nome_limpo_e_decidido) {
         {"\u00A0nota.txt", "nota.txt"},
         // at most 180 kept characters, counted as characters; dropped ones do not count
         {x200, std::string(180, 'x')},
-        {e200, e180},
+        {e200, e180.substr(0, 238)},
         {std::string(10, '\x01') + x200, std::string(180, 'x')},
         {std::string(179, 'a') + " " + std::string(20, 'b'), std::string(179, 'a')},
         {std::string(178, 'a') + ".." + "txt", std::string(178, 'a')},
@@ -70,6 +71,58 @@ TEST(Downloads, nome_limpo_e_decidido) {
         {"\xe2\x82.txt", "\uFFFD.txt"},
     };
     for (const auto& c : casos) EXPECT_EQ(nome_do_download(c.proposto), c.esperado) << c.proposto;
+    // The cleaning keeps 180 characters; the byte cut comes after it.
+    EXPECT_EQ(limpar_nome_arquivo(e200), e180);
+}
+
+std::string vezes(std::string_view s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+// WebKit writes a download as its name plus ".wkdownload", and the numbering may add
+// " (999)": the name keeps 238 bytes at most, cut where a character ends.
+TEST(Downloads, nome_cabe_em_238_bytes) {
+    const std::string cjk = "漢";   // 3 bytes
+    const std::string emoji = "😀";  // 4 bytes
+    const struct {
+        const char* nome;
+        std::string proposto;
+        std::string esperado;
+    } casos[] = {
+        {"180 CJK", vezes(cjk, 180), vezes(cjk, 79)},
+        {"CJK com extensão", vezes(cjk, 176) + ".pdf", vezes(cjk, 78) + ".pdf"},
+        {"90 emoji", vezes(emoji, 90), vezes(emoji, 59)},
+        {"emoji com extensão", vezes(emoji, 86) + ".png", vezes(emoji, 58) + ".png"},
+        {"duas bytes por letra", vezes("é", 120) + ".txt", vezes("é", 117) + ".txt"},
+        {"exatamente 238", vezes("é", 117) + ".txt", vezes("é", 117) + ".txt"},
+        {"só a última extensão fica", vezes(cjk, 170) + ".tar.gz", vezes(cjk, 78) + ".gz"},
+        // an "extension" that leaves no room is no extension: the end goes, and then the
+        // dots and blanks the cut leaves at the end
+        {"extensão longa demais", "a." + vezes(cjk, 178), "a." + vezes(cjk, 78)},
+        {"ponto deixado pelo corte", vezes(cjk, 79) + ".." + vezes(cjk, 90), vezes(cjk, 79)},
+        {"nome reservado longo", "con." + vezes(cjk, 176), "arquivo-con." + vezes(cjk, 75)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string nome = nome_do_download(c.proposto);
+        EXPECT_EQ(nome, c.esperado);
+        EXPECT_LE(nome.size(), 238u);
+    }
+}
+
+TEST(Downloads, nome_longo_e_seu_numero_cabem_no_disco) {
+    teste::PastaTemporaria pasta;
+    for (const std::string& proposto :
+         {vezes("漢", 180), vezes("😀", 90), vezes("漢", 176) + ".pdf", vezes("😀", 86) + ".png"}) {
+        const std::string nome = nome_do_download(proposto);
+        // The last number and WebKit's suffix together still make a name the disk takes.
+        const fs::path ultimo = pasta / (fs::path(nome).stem().string() + " (999)" +
+                                         fs::path(nome).extension().string() + ".wkdownload");
+        teste::escrever_bytes(ultimo, "x");
+        EXPECT_TRUE(fs::exists(ultimo)) << ultimo;
+    }
 }
 
 class Numeracao : public ::testing::Test {
@@ -139,6 +192,9 @@ TEST_F(BaixarEfeitos, destino_na_pasta_de_downloads) {
     EXPECT_EQ(pedir("/"), (baixados / "arquivo").string());
     EXPECT_EQ(pedir("/tmp/.."), (baixados / "arquivo").string());
     EXPECT_EQ(pedir(std::nullopt), (baixados / "arquivo").string());
+    // A page that suggests no name: the shell proposes the folder itself.
+    EXPECT_EQ(pedir(baixados.string() + "/"), (baixados / "arquivo").string());
+    EXPECT_EQ(pedir("/home/ana/Downloads/"), (baixados / "arquivo").string());
     EXPECT_EQ(pedir("/tmp/a\xff.txt"), (baixados / "a\uFFFD.txt").string());
     EXPECT_EQ(pedir("relatório:final.pdf"), (baixados / "relatóriofinal.pdf").string());
 }

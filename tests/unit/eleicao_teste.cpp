@@ -4,9 +4,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,72 @@ TEST(Eleicao, falha_ao_escrever_ainda_e_avisador) {
     fs::create_directory(g.pasta / "velkora-avisos.json");
     EXPECT_TRUE(eleger_avisador(g.app, kAgora));
     EXPECT_TRUE(fs::is_directory(g.pasta / "velkora-avisos.json"));
+}
+
+// What another process of the user may leave at the shared names. None of it holds the
+// loop up or swells it, and nothing is written through a link.
+TEST(Eleicao, arquivo_que_nao_e_um_registro_comum_conta_como_ilegivel) {
+    enum class Depois { Registro, Pasta };
+    const std::string do_painel = registro("painel", kAgora);
+    const struct {
+        const char* nome;
+        std::function<void(const fs::path& pasta)> plantar;
+        Depois depois;
+    } casos[] = {
+        {"um FIFO sem escritor",
+         [](const fs::path& p) { ASSERT_EQ(::mkfifo((p / "velkora-avisos.json").c_str(), 0600), 0); },
+         Depois::Registro},
+        {"link para /dev/zero",
+         [](const fs::path& p) { fs::create_symlink("/dev/zero", p / "velkora-avisos.json"); },
+         Depois::Registro},
+        // A link is not followed even to a record that would win.
+        {"link para um registro do painel",
+         [&](const fs::path& p) {
+             escrever_bytes(p / "outro.json", do_painel);
+             fs::create_symlink(p / "outro.json", p / "velkora-avisos.json");
+         },
+         Depois::Registro},
+        {"registro do painel grande demais",
+         [&](const fs::path& p) {
+             escrever_bytes(p / "velkora-avisos.json", do_painel + std::string(kLimiteArquivoAvisador, ' '));
+         },
+         Depois::Registro},
+        {"uma pasta", [](const fs::path& p) { fs::create_directory(p / "velkora-avisos.json"); },
+         Depois::Pasta},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        AppTeste f;
+        f.estado->sabor = static_cast<std::uint8_t>(Sabor::Pro);
+        c.plantar(f.pasta.caminho());
+        EXPECT_TRUE(eleger_avisador(f.app, kAgora));
+        const fs::path arquivo = f.pasta / "velkora-avisos.json";
+        if (c.depois == Depois::Registro) {
+            // The rename replaced whatever stood there, never what it pointed to.
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(arquivo)));
+            EXPECT_EQ(ler_bytes(arquivo), registro("pro", kAgora));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(f.pasta / "velkora-avisos.pro.tmp")));
+        } else {
+            EXPECT_TRUE(fs::is_directory(arquivo));
+        }
+    }
+    // Painel's record with room to spare is still read: the limit is not what decided above.
+    AppTeste f;
+    f.estado->sabor = static_cast<std::uint8_t>(Sabor::Pro);
+    escrever_bytes(f.pasta / "velkora-avisos.json", do_painel + std::string(1000, ' '));
+    EXPECT_FALSE(eleger_avisador(f.app, kAgora));
+}
+
+TEST(Eleicao, link_plantado_no_temporario_nao_e_seguido) {
+    AppTeste f;
+    const fs::path alvo = f.pasta / "alvo";
+    escrever_bytes(alvo, "de outra pessoa");
+    fs::create_symlink(alvo, f.pasta / "velkora-avisos.tandrel.tmp");
+    EXPECT_TRUE(eleger_avisador(f.app, kAgora));
+    EXPECT_EQ(ler_bytes(alvo), "de outra pessoa");
+    EXPECT_EQ(ler_bytes(f.pasta / "velkora-avisos.json"), registro("tandrel", kAgora));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f.pasta / "velkora-avisos.json")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.pasta / "velkora-avisos.tandrel.tmp")));
 }
 
 TEST(Eleicao, usa_o_relogio_do_sistema) {

@@ -1,5 +1,8 @@
 #include "platform/geometria.hpp"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace plataforma {
@@ -73,6 +76,17 @@ TEST(Geometria, mescla_sobre_o_que_estava_salvo) {
     for (const auto& c : casos) {
         EXPECT_EQ(mesclar_geometria(ler_estado_janelas(c.salvo), {c.janela}), c.esperado) << c.nome;
     }
+}
+
+TEST(Geometria, esquece_as_janelas_fechadas_e_so_elas) {
+    const GeometriaJanela main{"main", 10, 20, 1280, 800, false, false, true};
+    const json salvo = ler_estado_janelas(
+        R"({"main": {"x": 1}, "janela-3": {"x": 5}, "janela-4": {"x": 6}, "janela-40": {"x": 7}})");
+    const json r = mesclar_geometria(salvo, {main}, {"janela-4", "janela-9"});
+    std::vector<std::string> rotulos;
+    for (const auto& [rotulo, _] : r.items()) rotulos.push_back(rotulo);
+    EXPECT_EQ(rotulos, (std::vector<std::string>{"janela-3", "janela-40", "main"}));
+    EXPECT_EQ(r["main"]["x"], 10);
 }
 
 TEST(Geometria, o_que_se_salva_volta_igual) {

@@ -76,6 +76,34 @@ TEST(AbrirFora, so_http_https_e_mailto) {
     }
 }
 
+TEST(AbrirFora, correio_perde_os_anexos) {
+    const struct {
+        const char* url;
+        const char* aberto;
+    } casos[] = {
+        {"mailto:a@b.com?subject=Oi&body=Tudo%20bem", "mailto:a@b.com?subject=Oi&body=Tudo%20bem"},
+        {"mailto:a@b.com?attach=/etc/passwd", "mailto:a@b.com"},
+        {"mailto:a@b.com?subject=Oi&attach=/home/ana/.ssh/id_rsa&body=x", "mailto:a@b.com?subject=Oi&body=x"},
+        {"mailto:a@b.com?subject=Oi&ATTACHMENT=file:///etc/passwd", "mailto:a@b.com?subject=Oi"},
+        {"mailto:a@b.com?Attach=a&attachment=b&aTTach=c", "mailto:a@b.com"},
+        // a percent-encoded name is the same name to a mail client
+        {"mailto:a@b.com?%61ttach=/etc/passwd&cc=c@d.com", "mailto:a@b.com?cc=c@d.com"},
+        {"mailto:a@b.com?attach", "mailto:a@b.com"},
+        // names that only look alike stay, and so do the values
+        {"mailto:a@b.com?attached=1&xattach=2&body=attach=3",
+         "mailto:a@b.com?attached=1&xattach=2&body=attach=3"},
+        {"mailto:a@b.com?attach=x#attach=y", "mailto:a@b.com#attach=y"},
+        {"mailto:a@b.com", "mailto:a@b.com"},
+    };
+    for (const auto& c : casos) {
+        plataforma::teste::AplicacaoTeste app;
+        auto url = Url::analisar(c.url);
+        ASSERT_TRUE(url) << c.url;
+        abrir_fora(app, *url);
+        EXPECT_EQ(app.abertos, std::vector<std::string>{c.aberto}) << c.url;
+    }
+}
+
 TEST(PaginaDoServico, so_o_inicio_de_carga_muda_a_marca) {
     AppTeste f(JanelaInicial::Principal);
     auto& wv = f.webview();

@@ -1,7 +1,9 @@
 #include "janela/popups.hpp"
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,8 +65,48 @@ TEST(Popups, decisao_por_endereco) {
     }
 }
 
+TEST(Popups, so_o_usuario_abre_e_poucas_de_cada_vez) {
+    using D = DestinoJanela;
+    const struct {
+        std::string url;
+        bool do_usuario;
+        std::size_t abertas;
+        DestinoJanela esperado;
+    } casos[] = {
+        // the user's requests keep the address's answer while there is room
+        {"about:blank", true, 0, D::Popup},
+        {B + "tandro/", true, kMaximoPopups - 1, D::Popup},
+        {"https://www.facebook.com/", true, 3, D::Popup},
+        {"https://example.com/", true, 0, D::Fora},
+        {"mailto:contato@velkora.com.br", true, 0, D::Fora},
+        {"tel:+5511999999999", true, 0, D::Fora},
+        // a full house refuses pop-ups, not the default application
+        {"about:blank", true, kMaximoPopups, D::Nenhum},
+        {B + "tandro/", true, kMaximoPopups + 5, D::Nenhum},
+        {"https://example.com/", true, kMaximoPopups, D::Fora},
+        // a script on its own opens nothing, wherever it points
+        {"about:blank", false, 0, D::Nenhum},
+        {B + "tandro/", false, 0, D::Nenhum},
+        {"https://www.facebook.com/", false, 0, D::Nenhum},
+        {"https://example.com/", false, 0, D::Nenhum},
+        {"mailto:contato@velkora.com.br", false, 0, D::Nenhum},
+    };
+    for (const auto& c : casos) {
+        auto url = Url::analisar(c.url);
+        ASSERT_TRUE(url) << c.url;
+        EXPECT_EQ(atender_pedido_janela(*url, c.do_usuario, c.abertas), c.esperado)
+            << c.url << " " << c.do_usuario << " " << c.abertas;
+    }
+}
+
 // Tells the test when the shell's side of a request was released.
 struct OrigemContada final : plataforma::OrigemJanela {};
+
+// A request the page's user made (a click on the page).
+CaracteristicasJanela do_usuario(CaracteristicasJanela c = {}) {
+    c.do_usuario = true;
+    return c;
+}
 
 class PopupsEfeitos : public ::testing::Test {
 protected:
@@ -81,7 +123,7 @@ TEST_F(PopupsEfeitos, pedido_do_servico_abre_janela_numerada_e_ligada) {
     c.tamanho = std::pair{520, 380};
     auto origem = std::make_shared<OrigemContada>();
     c.origem = origem;
-    auto* j = f.webview().pedir_janela("", c);
+    auto* j = f.webview().pedir_janela("", do_usuario(c));
     ASSERT_NE(j, nullptr);
     auto& popup = janela(j);
     EXPECT_EQ(popup.rotulo(), "janela-" + std::to_string(n));
@@ -107,7 +149,7 @@ TEST_F(PopupsEfeitos, pedido_do_servico_abre_janela_numerada_e_ligada) {
 
     // Without the requested geometry the shell's own defaults stay.
     popup.fechar();
-    auto* outra = f.webview().pedir_janela(B + "tandro/ata/7", {});
+    auto* outra = f.webview().pedir_janela(B + "tandro/ata/7", do_usuario());
     ASSERT_NE(outra, nullptr);
     EXPECT_EQ(outra->rotulo(), "janela-" + std::to_string(n + 1));
     EXPECT_FALSE(janela(outra).config.posicao);
@@ -119,9 +161,9 @@ TEST_F(PopupsEfeitos, janela_que_nao_se_constroi_vai_ao_navegador_e_gasta_o_nume
     const auto n = contador_janelas.load();
     // The shell refuses a second window with a label in use.
     f.criar_janela("janela-" + std::to_string(n));
-    EXPECT_EQ(f.webview().pedir_janela(B + "tandro/", {}), nullptr);
+    EXPECT_EQ(f.webview().pedir_janela(B + "tandro/", do_usuario()), nullptr);
     EXPECT_EQ(f.app.abertos, std::vector<std::string>{B + "tandro/"});
-    auto* j = f.webview().pedir_janela("about:blank", {});
+    auto* j = f.webview().pedir_janela("about:blank", do_usuario());
     ASSERT_NE(j, nullptr);
     EXPECT_EQ(j->rotulo(), "janela-" + std::to_string(n + 1));
 }
@@ -149,7 +191,7 @@ TEST_F(PopupsEfeitos, pedidos_recusados) {
             solta = origem;
             CaracteristicasJanela car;
             car.origem = std::move(origem);
-            EXPECT_EQ(f.webview().pedir_janela(c.url, std::move(car)), nullptr) << c.url;
+            EXPECT_EQ(f.webview().pedir_janela(c.url, do_usuario(std::move(car))), nullptr) << c.url;
         }
         EXPECT_TRUE(solta.expired()) << c.url;
         EXPECT_EQ(f.app.abertos, c.aberto ? std::vector<std::string>{c.aberto} : std::vector<std::string>{}) << c.url;
@@ -159,16 +201,63 @@ TEST_F(PopupsEfeitos, pedidos_recusados) {
 }
 
 TEST_F(PopupsEfeitos, janela_avulsa_nunca_abre_outra) {
-    auto* j = f.webview().pedir_janela("about:blank", {});
+    auto* j = f.webview().pedir_janela("about:blank", do_usuario());
     ASSERT_NE(j, nullptr);
     const auto n = contador_janelas.load();
     auto& popup = janela(j);
     for (std::string url : {B + "tandro/", std::string("https://www.youtube.com/"), std::string("about:blank")}) {
         f.app.abertos.clear();
-        EXPECT_EQ(popup.webview_teste().pedir_janela(url, {}), nullptr) << url;
+        EXPECT_EQ(popup.webview_teste().pedir_janela(url, do_usuario()), nullptr) << url;
         EXPECT_EQ(f.app.abertos, url.starts_with("about:") ? std::vector<std::string>{} : std::vector{url});
+        // Without the user, not even the default application.
+        f.app.abertos.clear();
+        EXPECT_EQ(popup.webview_teste().pedir_janela(url, {}), nullptr) << url;
+        EXPECT_TRUE(f.app.abertos.empty()) << url;
     }
     EXPECT_EQ(contador_janelas.load(), n);
+}
+
+TEST_F(PopupsEfeitos, pedido_sem_o_usuario_nada_abre) {
+    const auto n = contador_janelas.load();
+    for (std::string url :
+         {std::string(""), B + "tandro/", std::string("https://www.youtube.com/"),
+          std::string("https://example.com/"), std::string("mailto:contato@velkora.com.br")}) {
+        std::weak_ptr<OrigemContada> solta;
+        {
+            auto origem = std::make_shared<OrigemContada>();
+            solta = origem;
+            CaracteristicasJanela car;
+            car.origem = std::move(origem);
+            EXPECT_EQ(f.webview().pedir_janela(url, std::move(car)), nullptr) << url;
+        }
+        EXPECT_TRUE(solta.expired()) << url;
+    }
+    EXPECT_TRUE(f.app.abertos.empty());
+    EXPECT_EQ(f.app.janela("janela-" + std::to_string(n)), nullptr);
+    EXPECT_EQ(contador_janelas.load(), n);
+}
+
+TEST_F(PopupsEfeitos, no_maximo_oito_abertas_e_a_que_fecha_libera_lugar) {
+    std::vector<plataforma::Janela*> popups;
+    for (std::size_t i = 0; i < kMaximoPopups; ++i) {
+        auto* j = f.webview().pedir_janela("about:blank", do_usuario());
+        ASSERT_NE(j, nullptr) << i;
+        popups.push_back(j);
+    }
+    const auto n = contador_janelas.load();
+    EXPECT_EQ(f.webview().pedir_janela(B + "tandro/", do_usuario()), nullptr);
+    // Refused silently: no browser instead, no number taken.
+    EXPECT_TRUE(f.app.abertos.empty());
+    EXPECT_EQ(contador_janelas.load(), n);
+    // Outside addresses still reach the browser.
+    EXPECT_EQ(f.webview().pedir_janela("https://example.com/", do_usuario()), nullptr);
+    EXPECT_EQ(f.app.abertos, std::vector<std::string>{"https://example.com/"});
+
+    popups[3]->fechar();
+    auto* outra = f.webview().pedir_janela(B + "tandro/", do_usuario());
+    ASSERT_NE(outra, nullptr);
+    EXPECT_EQ(outra->rotulo(), "janela-" + std::to_string(n));
+    EXPECT_EQ(f.webview().pedir_janela("about:blank", do_usuario()), nullptr);
 }
 
 }  // namespace
