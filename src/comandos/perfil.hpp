@@ -37,13 +37,25 @@ struct Perfil {
 
 // Reads perfil.json; any problem gives the default profile.
 Perfil ler_perfil(const std::string& caminho);
+
+struct LeituraPerfil {
+    Perfil perfil;
+    // The file is there but could not be read or parsed: its bytes are the person's only
+    // copy of what the defaults now stand in for.
+    bool ilegivel = false;
+};
+// The same reading, telling a missing file from one that could not be read.
+LeituraPerfil ler_arquivo_perfil(const std::string& caminho);
+// Where an unreadable profile is kept before the first save replaces it.
+std::string caminho_perfil_ilegivel(const std::string& caminho);
 // The strict reader over bytes; none on any failure.
 std::optional<Perfil> perfil_de_texto(std::string_view bytes);
 // The exact file layout, without a final line break.
 std::string perfil_para_texto(const Perfil& perfil);
 // Writes through perfil.tmp; failures are ignored.
 void gravar_perfil(const std::string& caminho, const Perfil& perfil);
-// Copies the profile under its lock, then writes it.
+// Copies the profile under its lock, then writes it. The first save after a start that
+// could not read the file first moves that file aside, private, and says so on stderr.
 void salvar_perfil(Estado& estado);
 
 nlohmann::json usuario_para_json(const Usuario& usuario);

@@ -31,7 +31,9 @@ Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto, const Passos
 
     auto estado = std::make_shared<Estado>();
     estado->caminho_perfil = (std::filesystem::path(*pasta_config) / "perfil.json").string();
-    estado->perfil.valor = ler_perfil(estado->caminho_perfil);
+    auto leitura = ler_arquivo_perfil(estado->caminho_perfil);
+    estado->perfil.valor = std::move(leitura.perfil);
+    estado->perfil_ilegivel = leitura.ilegivel;
     estado->caminho_sessao = (std::filesystem::path(*pasta_dados) / "sessao").string();
     estado->token.valor = ler_sessao(estado->caminho_sessao);
     estado->cliente = criar_cliente(user_agent);
