@@ -86,7 +86,7 @@ def test_fechar_com_segundo_plano_avisa_uma_vez(programa):
         aviso = esperar_ate(notificacoes.todas, o_que="o aviso")
         assert [(n["titulo"], n["corpo"]) for n in aviso] == [(
             "Velkora Tandrel continua aberto",
-            "Os avisos seguem chegando. Para abrir de novo, clique no Dock e na barra de menus.")]
+            "Os avisos seguem chegando. Para abrir de novo, clique no ícone da bandeja ou abra o app de novo.")]
         assert "sound-name" not in aviso[0]["dicas"]
         with open(os.path.join(programa.pasta_config, "perfil.json")) as f:
             assert json.load(f)["avisou_bandeja"] is True
