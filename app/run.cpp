@@ -29,7 +29,7 @@ void run(int argc, char** argv) {
     shell->geometria({".window-state.json"});
     shell->notificacoes();
     shell->abridor();
-    shell->processo();
+    shell->processo({argumentos_reinicio(args)});
     shell->atualizador();
     shell->iniciar_com_sistema({{"--oculto"}});
 

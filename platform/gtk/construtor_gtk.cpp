@@ -23,8 +23,9 @@ public:
     void notificacoes() override {}
     // The default handlers come from GIO on each call: nothing to set up.
     void abridor() override {}
-    // Exit and restart are the application's own (sair, reiniciar): nothing to set up.
-    void processo() override {}
+    // Exit and restart are the application's own (sair, reiniciar); only the restart's
+    // arguments come from the program.
+    void processo(ConfigProcesso config) override { m_ligacoes.processo = std::move(config); }
     // The updater's downloads and checks run in the program; the shell holds no state for it.
     void atualizador() override {}
     void iniciar_com_sistema(ConfigIniciarComSistema config) override {
