@@ -100,3 +100,33 @@ def test_fechar_com_segundo_plano_avisa_uma_vez(programa):
         assert len(notificacoes.todas()) == 1
     finally:
         notificacoes.fechar()
+
+
+def test_perfil_ilegivel_fica_guardado_na_primeira_gravacao(programa):
+    """A profile with one bad field reads as the defaults; the first save keeps the old bytes
+    beside it, private, and says so once."""
+    ruim = '{"zoom": "grande", "prefs": {"notificacoes": false}, "ultimo_email": "ana@exemplo.com"}'
+    programa.escrever_perfil(ruim)
+    guardado = os.path.join(programa.pasta_config, "perfil.json.ilegivel")
+    programa.iniciar()
+    assert not os.path.exists(guardado)
+    # Two saves: the first close writes avisou_bandeja, the zoom writes again.
+    programa.fechar_janela()
+    esperar_ate(lambda: (programa.perfil() or {}).get("avisou_bandeja") is True, o_que="o perfil salvo")
+    programa.acao("evento", "zoom_mais")
+    esperar_ate(lambda: programa.perfil().get("zoom") == 1.1, o_que="o zoom salvo")
+    with open(guardado) as f:
+        assert f.read() == ruim
+    assert os.stat(guardado).st_mode & 0o777 == 0o600
+    assert programa.perfil()["prefs"]["notificacoes"] is True  # the reader's outcome stands
+    saida = programa.terminar()
+    assert saida.count("perfil.json.ilegivel") == 1, saida
+
+
+def test_sobre_mostra_o_icone_do_app(programa):
+    programa.iniciar()
+    programa.acao("sobre")
+    sobre = esperar_ate(programa.sobre, o_que="o painel Sobre")
+    assert sobre["nome"] == "Velkora Tandrel"
+    # Not installed here: the compiled-in icon, never the toolkit's missing image.
+    assert sobre["logo"] == 128
