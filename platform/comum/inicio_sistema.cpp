@@ -23,7 +23,8 @@ bool booleano(GKeyFile* arquivo, const char* chave, bool padrao) {
 
 bool entrada_inicio_ligada(std::string_view conteudo) {
     ChaveArquivo arquivo(g_key_file_new());
-    if (!g_key_file_load_from_data(arquivo.get(), conteudo.data(), conteudo.size(), G_KEY_FILE_NONE, nullptr)) {
+    if (!g_key_file_load_from_data(arquivo.get(), conteudo.data(), conteudo.size(), G_KEY_FILE_NONE,
+                                   nullptr)) {
         return false;
     }
     if (!g_key_file_has_group(arquivo.get(), G_KEY_FILE_DESKTOP_GROUP)) return false;

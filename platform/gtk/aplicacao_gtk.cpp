@@ -110,7 +110,8 @@ int AplicacaoGtk::executar() {
     if (m_ligacoes.ao_evento_app) m_ligacoes.ao_evento_app(*this, {EventoApp::Tipo::Saindo, m_codigo});
     salvar_geometria();
     if (m_reiniciar) {
-        std::vector<std::string> args_reinicio = m_ligacoes.processo ? m_ligacoes.processo->args_reinicio : m_args;
+        std::vector<std::string> args_reinicio =
+            m_ligacoes.processo ? m_ligacoes.processo->args_reinicio : m_args;
         std::vector<char*> argv_reinicio;
         for (auto& a : args_reinicio) argv_reinicio.push_back(a.data());
         argv_reinicio.push_back(nullptr);
@@ -175,7 +176,8 @@ WebKitWebContext* AplicacaoGtk::contexto_web() {
         // What can be fetched again belongs with the user's caches, which backups skip and
         // cleaners empty, not with the data folder.
         velkora::Resultado<std::string> sem_cache = std::string();
-        const std::string cache = pasta_xdg(g_get_user_cache_dir(), m_config.identificador, &sem_cache, "cache");
+        const std::string cache =
+            pasta_xdg(g_get_user_cache_dir(), m_config.identificador, &sem_cache, "cache");
         auto gerente = Ref<WebKitWebsiteDataManager>::tomar(webkit_website_data_manager_new(
             "base-data-directory", base.empty() ? nullptr : base.c_str(), "base-cache-directory",
             cache.empty() ? nullptr : cache.c_str(), nullptr));
@@ -303,7 +305,8 @@ std::string som_do_tema(const std::string& som) {
 // channels, pixels.
 GVariant* dados_imagem(GdkPixbuf* imagem) {
     const gsize tamanho = gdk_pixbuf_get_byte_length(imagem);
-    GVariant* pixels = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, gdk_pixbuf_read_pixels(imagem), tamanho, 1);
+    GVariant* pixels =
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, gdk_pixbuf_read_pixels(imagem), tamanho, 1);
     return g_variant_new("(iiibii@ay)", gdk_pixbuf_get_width(imagem), gdk_pixbuf_get_height(imagem),
                          gdk_pixbuf_get_rowstride(imagem), gdk_pixbuf_get_has_alpha(imagem),
                          gdk_pixbuf_get_bits_per_sample(imagem), gdk_pixbuf_get_n_channels(imagem), pixels);
@@ -326,8 +329,9 @@ void AplicacaoGtk::notificar(const std::string& titulo, const std::string& corpo
         // Asked once: whether the server reads markup in bodies decides how every body goes.
         m_capacidades = Capacidades::Pedidas;
         g_dbus_connection_call(
-            bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-            "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+            "org.freedesktop.Notifications", "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
             [](GObject* origem, GAsyncResult* res, gpointer p) noexcept {
                 auto* app = static_cast<AplicacaoGtk*>(p);
                 GError* e = nullptr;
@@ -363,10 +367,12 @@ void AplicacaoGtk::enviar_avisos() {
         GVariantBuilder dicas;
         g_variant_builder_init(&dicas, G_VARIANT_TYPE("a{sv}"));
         // The desktop entry names the sender, so the desktop applies this app's settings.
-        g_variant_builder_add(&dicas, "{sv}", "desktop-entry", g_variant_new_string(m_config.identificador.c_str()));
+        g_variant_builder_add(&dicas, "{sv}", "desktop-entry",
+                              g_variant_new_string(m_config.identificador.c_str()));
         if (imagem) g_variant_builder_add(&dicas, "{sv}", "image-data", dados_imagem(imagem));
         if (aviso.som) {
-            g_variant_builder_add(&dicas, "{sv}", "sound-name", g_variant_new_string(som_do_tema(*aviso.som).c_str()));
+            g_variant_builder_add(&dicas, "{sv}", "sound-name",
+                                  g_variant_new_string(som_do_tema(*aviso.som).c_str()));
         }
         const char* sem_acoes[] = {nullptr};
         // The title is plain text for every server; the body only where markup is read.

@@ -167,7 +167,8 @@ private:
     }
 
     // ARGB32 in network byte order, as the protocol wants it.
-    static void adicionar_pixmap(GVariantBuilder* lista, int largura, int altura, const guint8* rgba, int passo) {
+    static void adicionar_pixmap(GVariantBuilder* lista, int largura, int altura, const guint8* rgba,
+                                 int passo) {
         std::string argb(static_cast<std::size_t>(largura) * altura * 4, '\0');
         std::size_t i = 0;
         for (int y = 0; y < altura; ++y) {

@@ -29,7 +29,8 @@ GdkPixbuf* icone_com_lado(const std::vector<Ref<GdkPixbuf>>& icones, int lado) {
         const int atual = escolhido ? gdk_pixbuf_get_width(escolhido) : 0;
         const bool serve = largura >= lado;
         const bool atual_serve = atual >= lado;
-        if (!escolhido || (serve && (!atual_serve || largura < atual)) || (!serve && !atual_serve && largura > atual)) {
+        if (!escolhido || (serve && (!atual_serve || largura < atual)) ||
+            (!serve && !atual_serve && largura > atual)) {
             escolhido = i.get();
         }
     }

@@ -85,18 +85,15 @@ void executar_predefinida(const Predefinida& p) {
             constexpr int kLadoLogo = 128;
             const bool no_tema = icone_no_tema(id);
             GdkPixbuf* logo = no_tema ? nullptr : icone_com_lado(app.icones(), kLadoLogo);
-            gtk_show_about_dialog(frente ? frente->janela_gtk() : nullptr, "program-name", info.nome.c_str(),
-                                  "version", info.versao.c_str(), "copyright", info.direitos.c_str(), "website",
-                                  info.site.c_str(), "website-label", info.rotulo_site.c_str(),
-                                  no_tema ? "logo-icon-name" : "logo",
-                                  no_tema ? static_cast<gpointer>(const_cast<char*>(id.c_str()))
-                                          : static_cast<gpointer>(logo),
-                                  nullptr);
+            gtk_show_about_dialog(
+                frente ? frente->janela_gtk() : nullptr, "program-name", info.nome.c_str(), "version",
+                info.versao.c_str(), "copyright", info.direitos.c_str(), "website", info.site.c_str(),
+                "website-label", info.rotulo_site.c_str(), no_tema ? "logo-icon-name" : "logo",
+                no_tema ? static_cast<gpointer>(const_cast<char*>(id.c_str())) : static_cast<gpointer>(logo),
+                nullptr);
             break;
         }
-        case Acao::Ocultar:
-            app.ocultar_app();
-            break;
+        case Acao::Ocultar: app.ocultar_app(); break;
         case Acao::Encerrar:
             app.sair(0);
             break;

@@ -53,11 +53,12 @@ void rodar_ciclo(plataforma::Aplicacao& app, Estado& estado, CicloAvisos& ciclo,
     if (saida.verificar_sessao) verificar_sessao(app);
     // Checked again where the badge is set: a sign-out clears the token before it hands the
     // badge's reset to the main thread, so a count that passes here is always cleared after.
-    app.no_principal([&app, &estado, token = *token, contagem = saida.contagem, avisos = std::move(saida.avisos)] {
-        if (ler_token(estado) != token) return;
-        if (contagem) mostrar_contagem_no_principal(app, *contagem);
-        for (const auto& aviso : avisos) notificar_aviso(app, aviso.titulo, aviso.corpo, aviso.som);
-    });
+    app.no_principal(
+        [&app, &estado, token = *token, contagem = saida.contagem, avisos = std::move(saida.avisos)] {
+            if (ler_token(estado) != token) return;
+            if (contagem) mostrar_contagem_no_principal(app, *contagem);
+            for (const auto& aviso : avisos) notificar_aviso(app, aviso.titulo, aviso.corpo, aviso.som);
+        });
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ LeituraPerfil ler_arquivo_perfil(const std::string& caminho) {
     if (!bytes) {
         std::error_code ec;
         // Missing is a new profile; anything else that exists could not be read.
-        const bool existe = std::filesystem::symlink_status(caminho, ec).type() != std::filesystem::file_type::not_found;
+        const bool existe =
+            std::filesystem::symlink_status(caminho, ec).type() != std::filesystem::file_type::not_found;
         return {Perfil{}, !ec && existe};
     }
     auto perfil = perfil_de_texto(*bytes);

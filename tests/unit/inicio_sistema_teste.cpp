@@ -8,7 +8,8 @@ namespace plataforma {
 namespace {
 
 TEST(EntradaInicio, le_o_estado_que_o_desktop_le) {
-    const std::string cabeca = "[Desktop Entry]\nType=Application\nName=Velkora Tandrel\nExec=\"/app/v\" \"--oculto\"\n";
+    const std::string cabeca =
+        "[Desktop Entry]\nType=Application\nName=Velkora Tandrel\nExec=\"/app/v\" \"--oculto\"\n";
     const struct {
         std::string conteudo;
         bool ligada;

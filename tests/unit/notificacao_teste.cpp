@@ -24,7 +24,11 @@ TEST(CorpoNotificacao, texto_chega_como_texto) {
         {"&amp; já escapado", "&amp; já escapado", "&amp;amp; já escapado"},
         {"Relatório · ação", "Relatório · ação", "Relatório · ação"},
         {"a\xff<b", "a\xef\xbf\xbd<b", "a\xef\xbf\xbd&lt;b"},
-        {std::string("a\0b", 3), "a\xef\xbf\xbd" "b", "a\xef\xbf\xbd" "b"},  // the bus carries no NUL
+        {std::string("a\0b", 3),
+         "a\xef\xbf\xbd"
+         "b",
+         "a\xef\xbf\xbd"
+         "b"},  // the bus carries no NUL
     };
     for (const auto& c : casos) {
         EXPECT_EQ(corpo_notificacao(c.corpo, false), c.sem_markup) << c.corpo;

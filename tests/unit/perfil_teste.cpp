@@ -388,7 +388,8 @@ TEST_F(PerfilArquivo, primeira_gravacao_guarda_o_ilegivel) {
 
     salvar_perfil(estado);
     EXPECT_EQ(ler_bytes(guardado), ruim);
-    EXPECT_EQ(fs::status(guardado).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(guardado).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(ler_bytes(caminho), perfil_para_texto(Perfil{}));
 
     // Only the first save: the file it replaced was its own.

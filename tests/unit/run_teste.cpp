@@ -54,7 +54,8 @@ TEST(ArgumentosReinicio, o_reinicio_volta_visivel) {
         {{"/app/velkora", "--oculto"}, {"/app/velkora"}},
         {{"/app/velkora", "--oculto", "--oculto"}, {"/app/velkora"}},
         {{"/app/velkora", "a", "--oculto", "b"}, {"/app/velkora", "a", "b"}},
-        {{"/app/velkora", "--oculto=1", "--OCULTO", "-oculto"}, {"/app/velkora", "--oculto=1", "--OCULTO", "-oculto"}},
+        {{"/app/velkora", "--oculto=1", "--OCULTO", "-oculto"},
+         {"/app/velkora", "--oculto=1", "--OCULTO", "-oculto"}},
         {{"--oculto", "--oculto"}, {"--oculto"}},  // the program's path stays whatever it reads
     };
     for (const auto& c : casos) EXPECT_EQ(argumentos_reinicio(c.args), c.reinicio);
