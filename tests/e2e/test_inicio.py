@@ -130,3 +130,13 @@ def test_sobre_mostra_o_icone_do_app(programa):
     assert sobre["nome"] == "Velkora Tandrel"
     # Not installed here: the compiled-in icon, never the toolkit's missing image.
     assert sobre["logo"] == 128
+
+
+def test_cache_da_web_fica_na_pasta_de_cache(programa, servico):
+    """What WebKit can fetch again lives in the user's cache folder, not with the session's data."""
+    programa.iniciar()
+    programa.avaliar("location.href = 'http://127.0.0.1:18931/janela/'; return 1")
+    programa.esperar_js("location.pathname === '/janela/' && document.readyState === 'complete'")
+    cache = os.path.join(programa.casa, ".cache", IDENTIFICADOR)
+    esperar_ate(lambda: os.path.isdir(cache) and os.listdir(cache), o_que="a cache em " + cache)
+    assert not os.path.exists(os.path.join(programa.pasta_dados, "webkit", "cache"))
