@@ -23,4 +23,14 @@ bool varrer_oculto(const std::vector<std::string>& args) {
     return false;
 }
 
+std::vector<std::string> argumentos_reinicio(const std::vector<std::string>& args) {
+    std::vector<std::string> r;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        // The first is the program's own path, whatever it reads.
+        if (i > 0 && args[i] == "--oculto") continue;
+        r.push_back(args[i]);
+    }
+    return r;
+}
+
 }  // namespace velkora

@@ -58,6 +58,7 @@ void run(int argc, char** argv, const OpcoesTeste& teste) {
     shell->instancia_unica(ao_segunda_instancia);
     shell->guarda(ao_navegar);
     shell->geometria({".window-state.json"});
+    shell->processo({argumentos_reinicio(args)});
     shell->iniciar_com_sistema({{"--oculto"}});
     shell->desenho(decidir_aceleracao);
 

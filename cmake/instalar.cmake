@@ -10,7 +10,9 @@ function(velkora_instalar alvo identificador nome componente)
   set(_pacote "lib/${identificador}")
   install(TARGETS ${alvo} RUNTIME DESTINATION "${_pacote}" COMPONENT ${componente} ${_so_pedido})
 
-  foreach(_par "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")
+  # 48 is the icon theme's required size; the others are the ones panels and docks ask for.
+  foreach(_par "16x16.png;16x16" "24x24.png;24x24" "32x32.png;32x32" "48x48.png;48x48" "64x64.png;64x64"
+               "128x128.png;128x128" "128x128@2x.png;256x256")
     list(GET _par 0 _arquivo)
     list(GET _par 1 _tamanho)
     install(FILES "${CMAKE_SOURCE_DIR}/icons/tandrel/${_arquivo}"

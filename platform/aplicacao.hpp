@@ -390,6 +390,11 @@ struct ConfigIniciarComSistema {
     std::vector<std::string> args;
 };
 
+struct ConfigProcesso {
+    // What a restart runs with, the program's own path first.
+    std::vector<std::string> args_reinicio;
+};
+
 // What the shell needs of the program, handed over once by the composition root
 // and kept unchanged for the life of the process.
 struct ConfigPlataforma {
@@ -401,6 +406,9 @@ struct ConfigPlataforma {
     std::string nome_pacote;
     // 32 x 32 RGBA, rows from the top: the windows' icon.
     std::vector<std::uint8_t> icone;
+    // The app's icon as PNG files at several sizes (static storage): the tray's pixmaps, the
+    // notices' image and the About panel's logo where the icon theme lacks the identifier.
+    std::vector<std::string_view> icones_png;
     // Scripts every page gets at document start: first in every frame, then in the
     // top frame, before the window's own scripts.
     std::vector<std::string> scripts_quadros;
@@ -424,6 +432,7 @@ public:
         std::function<void(Aplicacao&, const std::vector<std::string>&, const std::string&)> cb) = 0;
     virtual void guarda(std::function<bool(WebView&, const std::string&, Quadro)> ao_navegar) = 0;
     virtual void geometria(ConfigGeometria config) = 0;
+    virtual void processo(ConfigProcesso config) = 0;
     virtual void iniciar_com_sistema(ConfigIniciarComSistema config) = 0;
     // How every web view draws, pop-ups included: decided once from what the shell probed,
     // before the first web view. Without it WebKit's default holds.

@@ -9,7 +9,7 @@ pacotes=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libcurl4-openssl-dev nlohmann-json3-dev
   libsodium-dev libbrotli-dev libarchive-dev libfmt-dev libnotify-dev libdbusmenu-glib-dev libepoxy-dev
   googletest libgtest-dev
-  xvfb xauth dbus x11-utils xdotool python3 python3-pytest python3-gi gir1.2-glib-2.0 minisign
+  xvfb xauth dbus x11-utils xdotool python3 python3-pytest python3-gi gir1.2-glib-2.0 minisign desktop-file-utils
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   clang libclang-rt-14-dev
 )

@@ -6,7 +6,6 @@
   const TEMPO_NOVA_TENTATIVA = 8000;
   const TEMPO_APOS_ONLINE = 400;
   const TEMPO_FOCO_LOGIN = 80;
-  const TEMPO_FOCO_DIALOGO = 40;
 
   // Used only when the native side gave no state; the build keeps it equal to the service origin.
   const BASE = '@VELKORA_BASE@';
@@ -354,14 +353,9 @@
     });
   }
 
-  el('atu-bt').addEventListener('click', () => {
-    if (/mac/i.test(navigator.platform || '')) {
-      dialogo.hidden = false;
-      setTimeout(() => el('atu-sim').focus(), TEMPO_FOCO_DIALOGO);
-    } else {
-      instalar();
-    }
-  });
+  // The dialog explains the prompt macOS shows for a replaced app. Linux desktops have none,
+  // so the banner installs at once, whatever the page's platform text claims.
+  el('atu-bt').addEventListener('click', instalar);
   el('atu-sim').addEventListener('click', instalar);
   el('atu-nao').addEventListener('click', () => {
     fecharDialogo();

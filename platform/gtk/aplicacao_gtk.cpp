@@ -6,14 +6,20 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
+#include "base/arquivos.hpp"
 #include "platform/gtk/desenho_gtk.hpp"
 #include "platform/gtk/download_gtk.hpp"
 #include "platform/gtk/esquema_gtk.hpp"
+#include "platform/gtk/icones_gtk.hpp"
 #include "platform/gtk/janela_gtk.hpp"
+#include "platform/inicio_sistema.hpp"
+#include "platform/notificacao.hpp"
 
 namespace plataforma::gtk {
 
@@ -103,8 +109,13 @@ int AplicacaoGtk::executar() {
     if (m_ligacoes.ao_evento_app) m_ligacoes.ao_evento_app(*this, {EventoApp::Tipo::Saindo, m_codigo});
     salvar_geometria();
     if (m_reiniciar) {
+        std::vector<std::string> args_reinicio =
+            m_ligacoes.processo ? m_ligacoes.processo->args_reinicio : m_args;
+        std::vector<char*> argv_reinicio;
+        for (auto& a : args_reinicio) argv_reinicio.push_back(a.data());
+        argv_reinicio.push_back(nullptr);
         // The path taken at start names the bundle even after an update replaced it.
-        execv(m_executavel.c_str(), argv.data());
+        execv(m_executavel.c_str(), argv_reinicio.data());
     }
     return m_codigo;
 }
@@ -162,10 +173,14 @@ WebKitWebContext* AplicacaoGtk::contexto_web() {
     if (!m_web) {
         auto dados = pasta_dados();
         std::string base = dados ? *dados + "/webkit" : std::string();
-        auto config = pasta_config();
+        // What can be fetched again belongs with the user's caches, which backups skip and
+        // cleaners empty, not with the data folder.
+        velkora::Resultado<std::string> sem_cache = std::string();
+        const std::string cache =
+            pasta_xdg(g_get_user_cache_dir(), m_config.identificador, &sem_cache, "cache");
         auto gerente = Ref<WebKitWebsiteDataManager>::tomar(webkit_website_data_manager_new(
             "base-data-directory", base.empty() ? nullptr : base.c_str(), "base-cache-directory",
-            base.empty() ? nullptr : (base + "/cache").c_str(), nullptr));
+            cache.empty() ? nullptr : cache.c_str(), nullptr));
         m_web = Ref<WebKitWebContext>::tomar(webkit_web_context_new_with_website_data_manager(gerente.get()));
         if (!base.empty()) {
             WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(gerente.get());
@@ -199,7 +214,28 @@ void AplicacaoGtk::janela_destruida(JanelaGtk* janela) {
     std::vector<std::string> esquecidas;
     if (janela->config().origem) esquecidas.push_back(janela->rotulo());
     if (m_geometria) m_geometria->salvar(m_janelas, esquecidas);
+    std::erase(m_ocultas_app, janela->rotulo());
     std::erase_if(m_janelas, [janela](const auto& j) { return j.get() == janela; });
+}
+
+void AplicacaoGtk::ocultar_app() {
+    for (const auto& j : m_janelas) {
+        if (!j->janela_gtk() || !j->visivel()) continue;
+        if (std::find(m_ocultas_app.begin(), m_ocultas_app.end(), j->rotulo()) == m_ocultas_app.end()) {
+            m_ocultas_app.push_back(j->rotulo());
+        }
+        gtk_widget_hide(GTK_WIDGET(j->janela_gtk()));
+    }
+}
+
+void AplicacaoGtk::reexibir_app() {
+    // Taken out first: showing a window comes back here.
+    const auto rotulos = std::exchange(m_ocultas_app, {});
+    for (const auto& rotulo : rotulos) {
+        if (auto* j = static_cast<JanelaGtk*>(janela(rotulo)); j && j->janela_gtk()) {
+            gtk_widget_show(GTK_WIDGET(j->janela_gtk()));
+        }
+    }
 }
 
 void AplicacaoGtk::salvar_geometria() {
@@ -268,24 +304,91 @@ std::string som_do_tema(const std::string& som) {
     if (som == "Glass") return "message-new-instant";
     return som;
 }
+
+// The notification spec's raw image: width, height, row stride, alpha, bits per sample,
+// channels, pixels.
+GVariant* dados_imagem(GdkPixbuf* imagem) {
+    const gsize tamanho = gdk_pixbuf_get_byte_length(imagem);
+    GVariant* pixels =
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, gdk_pixbuf_read_pixels(imagem), tamanho, 1);
+    return g_variant_new("(iiibii@ay)", gdk_pixbuf_get_width(imagem), gdk_pixbuf_get_height(imagem),
+                         gdk_pixbuf_get_rowstride(imagem), gdk_pixbuf_get_has_alpha(imagem),
+                         gdk_pixbuf_get_bits_per_sample(imagem), gdk_pixbuf_get_n_channels(imagem), pixels);
+}
 }  // namespace
+
+const std::vector<Ref<GdkPixbuf>>& AplicacaoGtk::icones() {
+    if (!m_icones) m_icones = decodificar_icones(m_config.icones_png);
+    return *m_icones;
+}
 
 void AplicacaoGtk::notificar(const std::string& titulo, const std::string& corpo,
                              const std::optional<std::string>& som) {
-    no_principal([this, titulo, corpo, som] {
+    no_principal([this, aviso = AvisoPendente{titulo, corpo, som}]() mutable {
+        m_avisos_pendentes.push_back(std::move(aviso));
+        if (m_capacidades == Capacidades::Sabidas) return enviar_avisos();
+        if (m_capacidades == Capacidades::Pedidas) return;
         GDBusConnection* bus = barramento();
-        if (!bus) return;
+        if (!bus) return m_avisos_pendentes.clear();
+        // Asked once: whether the server reads markup in bodies decides how every body goes.
+        m_capacidades = Capacidades::Pedidas;
+        g_dbus_connection_call(
+            bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+            "org.freedesktop.Notifications", "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            [](GObject* origem, GAsyncResult* res, gpointer p) noexcept {
+                auto* app = static_cast<AplicacaoGtk*>(p);
+                GError* e = nullptr;
+                VarianteG v(g_dbus_connection_call_finish(G_DBUS_CONNECTION(origem), res, &e));
+                ErroG erro(e);
+                app->m_corpo_markup = false;
+                if (v) {
+                    GVariantIter* lista = nullptr;
+                    g_variant_get(v.get(), "(as)", &lista);
+                    const gchar* capacidade = nullptr;
+                    while (g_variant_iter_loop(lista, "&s", &capacidade)) {
+                        if (std::string_view(capacidade) == "body-markup") app->m_corpo_markup = true;
+                    }
+                    g_variant_iter_free(lista);
+                }
+                // No answer: these go as plain text, and the next notice asks again.
+                app->m_capacidades = v ? Capacidades::Sabidas : Capacidades::Desconhecidas;
+                app->enviar_avisos();
+            },
+            this);
+    });
+}
+
+void AplicacaoGtk::enviar_avisos() {
+    GDBusConnection* bus = barramento();
+    auto avisos = std::exchange(m_avisos_pendentes, {});
+    if (!bus) return;
+    // The installed icon by name; before installation, the compiled-in one as the image.
+    const bool no_tema = icone_no_tema(m_config.identificador);
+    constexpr int kLadoImagem = 48;
+    GdkPixbuf* imagem = no_tema ? nullptr : icone_com_lado(icones(), kLadoImagem);
+    for (const auto& aviso : avisos) {
         GVariantBuilder dicas;
         g_variant_builder_init(&dicas, G_VARIANT_TYPE("a{sv}"));
-        // Only the sound: no icon, actions or other hints.
-        if (som) g_variant_builder_add(&dicas, "{sv}", "sound-name", g_variant_new_string(som_do_tema(*som).c_str()));
+        // The desktop entry names the sender, so the desktop applies this app's settings.
+        g_variant_builder_add(&dicas, "{sv}", "desktop-entry",
+                              g_variant_new_string(m_config.identificador.c_str()));
+        if (imagem) g_variant_builder_add(&dicas, "{sv}", "image-data", dados_imagem(imagem));
+        if (aviso.som) {
+            g_variant_builder_add(&dicas, "{sv}", "sound-name",
+                                  g_variant_new_string(som_do_tema(*aviso.som).c_str()));
+        }
         const char* sem_acoes[] = {nullptr};
+        // The title is plain text for every server; the body only where markup is read.
+        const std::string titulo = corpo_notificacao(aviso.titulo, false);
+        const std::string corpo = corpo_notificacao(aviso.corpo, m_corpo_markup);
         g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                "org.freedesktop.Notifications", "Notify",
-                               g_variant_new("(susss^asa{sv}i)", m_config.nome_produto.c_str(), 0u, "",
-                                             titulo.c_str(), corpo.c_str(), sem_acoes, &dicas, -1),
+                               g_variant_new("(susss^asa{sv}i)", m_config.nome_produto.c_str(), 0u,
+                                             no_tema ? m_config.identificador.c_str() : "", titulo.c_str(),
+                                             corpo.c_str(), sem_acoes, &dicas, -1),
                                nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr, nullptr);
-    });
+    }
 }
 
 bool AplicacaoGtk::abrir_padrao(const std::string& url) {
@@ -379,8 +482,9 @@ bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
 }
 
 bool AplicacaoGtk::inicio_automatico() {
-    std::error_code ec;
-    return std::filesystem::exists(arquivo_autostart(m_config.identificador), ec);
+    // An entry the desktop's own settings switched off is there but off.
+    const auto conteudo = velkora::ler_arquivo(arquivo_autostart(m_config.identificador).string());
+    return conteudo && entrada_inicio_ligada(*conteudo);
 }
 
 void AplicacaoGtk::emitir_evento(const std::string& nome, const nlohmann::json& carga) {

@@ -26,6 +26,7 @@ struct Ligacoes {
     std::optional<ConfigGeometria> geometria;
     std::optional<ConfigIniciarComSistema> inicio_sistema;
     std::function<Aceleracao(const SondaDesenho&)> decidir_aceleracao;
+    std::optional<ConfigProcesso> processo;
     bool unica = false;
 };
 
@@ -75,9 +76,24 @@ public:
     GDBusConnection* barramento();
     // Decided at start, before the first web view; every web view's settings follow it.
     Aceleracao aceleracao() const { return m_aceleracao; }
+    // The app's icon decoded from the compiled-in PNG files, smallest first.
+    const std::vector<Ref<GdkPixbuf>>& icones();
+    // "Ocultar": hides every window and remembers which were on screen.
+    void ocultar_app();
+    // The application comes back: the windows ocultar_app hid are shown again.
+    void reexibir_app();
 
 private:
+    struct AvisoPendente {
+        std::string titulo;
+        std::string corpo;
+        std::optional<std::string> som;
+    };
+    enum class Capacidades { Desconhecidas, Pedidas, Sabidas };
+
     void construir();
+    // Sends the notices waiting for the server's capabilities.
+    void enviar_avisos();
     void salvar_geometria();
     void ouvir_sinais();
     void parar_sinais();
@@ -92,11 +108,18 @@ private:
     Conexoes m_conexoes;
     std::unique_ptr<Tarefas> m_tarefas;
     std::vector<std::unique_ptr<JanelaGtk>> m_janelas;
+    // Labels of the windows the application's hide took off the screen.
+    std::vector<std::string> m_ocultas_app;
     Ref<WebKitWebContext> m_web;
     // The tray lives as long as the application.
     std::shared_ptr<BandejaGtk> m_bandeja;
     // Sources of the TERM, INT and HUP watches until one fires.
     std::vector<guint> m_sinais;
+    std::optional<std::vector<Ref<GdkPixbuf>>> m_icones;
+    // Notices wait here until the notification server has said whether it reads markup.
+    std::vector<AvisoPendente> m_avisos_pendentes;
+    Capacidades m_capacidades = Capacidades::Desconhecidas;
+    bool m_corpo_markup = false;
     bool m_construida = false;
     Aceleracao m_aceleracao = Aceleracao::Padrao;
     int m_codigo = 0;

@@ -27,6 +27,7 @@ constexpr const char* kXml = R"XML(
     <method name="DicaBandeja"><arg type="s" name="texto" direction="in"/><arg type="b" name="ok" direction="out"/></method>
     <method name="Desenho"><arg type="s" name="rotulo" direction="in"/><arg type="s" name="politica" direction="out"/></method>
     <method name="CapturaFalsa"><arg type="s" name="rotulo" direction="in"/></method>
+    <method name="Sobre"><arg type="s" name="json" direction="out"/></method>
     <method name="Foto"><arg type="s" name="rotulo" direction="in"/><arg type="s" name="caminho" direction="in"/></method>
   </interface>
 </node>)XML";
@@ -184,6 +185,22 @@ void chamar(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gc
             case WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND: politica = "sob-demanda"; break;
         }
         g_dbus_method_invocation_return_value(inv, g_variant_new("(s)", politica));
+        return;
+    }
+    if (m == "Sobre") {
+        // The About panel on screen, if any: its name and the logo it shows.
+        nlohmann::json sobre;
+        GList* janelas = gtk_window_list_toplevels();
+        for (GList* l = janelas; l; l = l->next) {
+            if (!GTK_IS_ABOUT_DIALOG(l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+            auto* d = GTK_ABOUT_DIALOG(l->data);
+            GdkPixbuf* logo = gtk_about_dialog_get_logo(d);
+            sobre = {{"nome", texto_ou_vazio(gtk_about_dialog_get_program_name(d))},
+                     {"icone", texto_ou_vazio(gtk_about_dialog_get_logo_icon_name(d))},
+                     {"logo", logo ? gdk_pixbuf_get_width(logo) : 0}};
+        }
+        g_list_free(janelas);
+        g_dbus_method_invocation_return_value(inv, g_variant_new("(s)", sobre.dump().c_str()));
         return;
     }
     if (m == "Foto") {

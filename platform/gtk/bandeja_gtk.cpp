@@ -3,10 +3,12 @@
 // one is there, also one that appears later (a panel that restarts).
 #include <libdbusmenu-glib/dbusmenu-glib.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 
 #include "platform/gtk/aplicacao_gtk.hpp"
+#include "platform/gtk/icones_gtk.hpp"
 #include "platform/gtk/sinais.hpp"
 #include "platform/gtk/webview_gtk.hpp"
 
@@ -164,21 +166,39 @@ private:
         }
     }
 
+    // ARGB32 in network byte order, as the protocol wants it.
+    static void adicionar_pixmap(GVariantBuilder* lista, int largura, int altura, const guint8* rgba,
+                                 int passo) {
+        std::string argb(static_cast<std::size_t>(largura) * altura * 4, '\0');
+        std::size_t i = 0;
+        for (int y = 0; y < altura; ++y) {
+            const guint8* linha = rgba + static_cast<std::ptrdiff_t>(y) * passo;
+            for (int x = 0; x < largura; ++x, i += 4) {
+                argb[i] = static_cast<char>(linha[x * 4 + 3]);
+                argb[i + 1] = static_cast<char>(linha[x * 4]);
+                argb[i + 2] = static_cast<char>(linha[x * 4 + 1]);
+                argb[i + 3] = static_cast<char>(linha[x * 4 + 2]);
+            }
+        }
+        GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
+        g_variant_builder_add(lista, "(ii@ay)", largura, altura, bytes);
+    }
+
     GVariant* pixmaps() const {
         GVariantBuilder lista;
         g_variant_builder_init(&lista, G_VARIANT_TYPE("a(iiay)"));
         const auto& rgba = m_config.icone;
         if (rgba.size() == 32 * 32 * 4) {
-            // ARGB32 in network byte order, as the protocol wants it.
-            std::string argb(rgba.size(), '\0');
-            for (std::size_t i = 0; i < rgba.size(); i += 4) {
-                argb[i] = static_cast<char>(rgba[i + 3]);
-                argb[i + 1] = static_cast<char>(rgba[i]);
-                argb[i + 2] = static_cast<char>(rgba[i + 1]);
-                argb[i + 3] = static_cast<char>(rgba[i + 2]);
+            // Every size there is, so the host picks the one its panel needs instead of scaling 32.
+            bool algum = false;
+            for (const auto& icone : m_app.icones()) {
+                GdkPixbuf* p = icone.get();
+                if (gdk_pixbuf_get_n_channels(p) != 4 || gdk_pixbuf_get_bits_per_sample(p) != 8) continue;
+                adicionar_pixmap(&lista, gdk_pixbuf_get_width(p), gdk_pixbuf_get_height(p),
+                                 gdk_pixbuf_read_pixels(p), gdk_pixbuf_get_rowstride(p));
+                algum = true;
             }
-            GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
-            g_variant_builder_add(&lista, "(ii@ay)", 32, 32, bytes);
+            if (!algum) adicionar_pixmap(&lista, 32, 32, rgba.data(), 32 * 4);
         }
         return g_variant_builder_end(&lista);
     }
@@ -195,8 +215,7 @@ private:
         if (p == "WindowId") return g_variant_new_int32(0);
         // The installed desktop icon when there is one; hosts fall back to the pixels below.
         if (p == "IconName") {
-            const bool instalado = !self->m_config.icone.empty() &&
-                                   gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), ctx.identificador.c_str());
+            const bool instalado = !self->m_config.icone.empty() && icone_no_tema(ctx.identificador);
             return g_variant_new_string(instalado ? ctx.identificador.c_str() : "");
         }
         if (p == "IconPixmap") return self->pixmaps();

@@ -19,6 +19,9 @@ public:
         m_ligacoes.manipuladores.ao_navegar = std::move(cb);
     }
     void geometria(ConfigGeometria config) override { m_ligacoes.geometria = std::move(config); }
+    // Exit and restart are the application's own (sair, reiniciar); only the restart's
+    // arguments come from the program.
+    void processo(ConfigProcesso config) override { m_ligacoes.processo = std::move(config); }
     void iniciar_com_sistema(ConfigIniciarComSistema config) override {
         m_ligacoes.inicio_sistema = std::move(config);
     }

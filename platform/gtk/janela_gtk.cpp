@@ -127,6 +127,9 @@ WebView& JanelaGtk::webview() { return *m_webview; }
 Aplicacao& JanelaGtk::aplicacao() { return m_app; }
 
 bool JanelaGtk::mostrar() {
+    // Any window brought back ends the application's hide, as on the desktops where the
+    // application, not the window, is hidden.
+    m_app.reexibir_app();
     gtk_widget_show(GTK_WIDGET(m_janela));
     return true;
 }
@@ -139,6 +142,7 @@ bool JanelaGtk::desminimizar() {
     return true;
 }
 bool JanelaGtk::focar() {
+    m_app.reexibir_app();
     gtk_window_present(m_janela);
     return true;
 }

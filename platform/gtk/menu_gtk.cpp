@@ -7,6 +7,7 @@
 
 #include "platform/atalho.hpp"
 #include "platform/gtk/aplicacao_gtk.hpp"
+#include "platform/gtk/icones_gtk.hpp"
 #include "platform/gtk/janela_gtk.hpp"
 #include "platform/gtk/sinais.hpp"
 #include "platform/gtk/webview_gtk.hpp"
@@ -78,16 +79,21 @@ void executar_predefinida(const Predefinida& p) {
     switch (p.acao) {
         case Acao::Sobre: {
             const InfoSobre info = p.sobre.value_or(InfoSobre{});
-            gtk_show_about_dialog(frente ? frente->janela_gtk() : nullptr, "program-name", info.nome.c_str(),
-                                  "version", info.versao.c_str(), "copyright", info.direitos.c_str(), "website",
-                                  info.site.c_str(), "website-label", info.rotulo_site.c_str(), nullptr);
+            // The app's own icon: the installed one by name, else the compiled-in one, never the
+            // toolkit's "missing image".
+            const std::string& id = app.config().identificador;
+            constexpr int kLadoLogo = 128;
+            const bool no_tema = icone_no_tema(id);
+            GdkPixbuf* logo = no_tema ? nullptr : icone_com_lado(app.icones(), kLadoLogo);
+            gtk_show_about_dialog(
+                frente ? frente->janela_gtk() : nullptr, "program-name", info.nome.c_str(), "version",
+                info.versao.c_str(), "copyright", info.direitos.c_str(), "website", info.site.c_str(),
+                "website-label", info.rotulo_site.c_str(), no_tema ? "logo-icon-name" : "logo",
+                no_tema ? static_cast<gpointer>(const_cast<char*>(id.c_str())) : static_cast<gpointer>(logo),
+                nullptr);
             break;
         }
-        case Acao::Ocultar:
-            for (const auto& j : app.janelas()) {
-                if (j->janela_gtk()) j->ocultar();
-            }
-            break;
+        case Acao::Ocultar: app.ocultar_app(); break;
         case Acao::Encerrar:
             app.sair(0);
             break;

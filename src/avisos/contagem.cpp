@@ -46,16 +46,17 @@ std::string texto_dica(std::string_view nome, std::uint64_t contagem) {
 }
 
 void mostrar_contagem(plataforma::Aplicacao& app, std::uint64_t contagem) {
-    const auto dica = texto_dica(dados_sabor(app.estado<Estado>().sabor).nome, contagem);
-    app.no_principal([&app, contagem, dica] {
-        if (auto* janela = app.janela("main")) {
-            // The launcher entry carries a signed count; larger ones show the largest it can.
-            constexpr auto kMaximo = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-            janela->definir_contagem(contagem == 0 ? std::nullopt
-                                                   : std::optional<std::int64_t>(std::min(contagem, kMaximo)));
-        }
-        app.definir_dica_bandeja(dica);
-    });
+    app.no_principal([&app, contagem] { mostrar_contagem_no_principal(app, contagem); });
+}
+
+void mostrar_contagem_no_principal(plataforma::Aplicacao& app, std::uint64_t contagem) {
+    if (auto* janela = app.janela("main")) {
+        // The launcher entry carries a signed count; larger ones show the largest it can.
+        constexpr auto kMaximo = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        janela->definir_contagem(contagem == 0 ? std::nullopt
+                                               : std::optional<std::int64_t>(std::min(contagem, kMaximo)));
+    }
+    app.definir_dica_bandeja(texto_dica(dados_sabor(app.estado<Estado>().sabor).nome, contagem));
 }
 
 bool janela_em_foco_no_principal(plataforma::Aplicacao& app) {

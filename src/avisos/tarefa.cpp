@@ -39,14 +39,23 @@ void rodar_ciclo(plataforma::Aplicacao& app, Estado& estado, CicloAvisos& ciclo,
         return;
     }
     const Resposta resposta = pedir_avisos(*estado.cliente, *token, ciclo.agora, ciclo.cursor_chat);
+    // Signed out, or in again, while the answer was on its way: it belongs to a session that
+    // is gone, and the next cycle starts over for the one held now.
+    if (ler_token(estado) != token) return;
     auto saida = ciclo_avisos(std::move(ciclo), resposta, sou_avisador, prefs_de(estado),
                               [&] { return janela_em_foco(app, parar); });
     ciclo = std::move(saida.ciclo);
     // Stopped while asking for focus: the answer is unknown, so nothing goes out.
     if (parar.stop_requested()) return;
-    if (saida.contagem) mostrar_contagem(app, *saida.contagem);
     if (saida.verificar_sessao) verificar_sessao(app);
-    for (const auto& aviso : saida.avisos) notificar_aviso(app, aviso.titulo, aviso.corpo, aviso.som);
+    // Checked again where the badge is set: a sign-out clears the token before it hands the
+    // badge's reset to the main thread, so a count that passes here is always cleared after.
+    app.no_principal(
+        [&app, &estado, token = *token, contagem = saida.contagem, avisos = std::move(saida.avisos)] {
+            if (ler_token(estado) != token) return;
+            if (contagem) mostrar_contagem_no_principal(app, *contagem);
+            for (const auto& aviso : avisos) notificar_aviso(app, aviso.titulo, aviso.corpo, aviso.som);
+        });
 }
 
 }  // namespace

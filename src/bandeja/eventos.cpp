@@ -41,9 +41,11 @@ void ao_evento_janela(plataforma::Janela& janela, const plataforma::EventoJanela
         if (ja_avisou) return;
         salvar_perfil(estado);
         const auto nome = dados_sabor(estado.sabor).nome;
+        // The template's slot names where this desktop brings the app back: the tray icon,
+        // or launching it again.
         notificar(app, fmt::format("{0} continua aberto", nome),
                   fmt::format("Os avisos seguem chegando. Para abrir de novo, clique {0}.",
-                              "no Dock e na barra de menus"));
+                              "no ícone da bandeja ou abra o app de novo"));
     } else if (evento.tipo == Tipo::Foco && evento.focada) {
         estado.acordar_avisos.sinalizar();
     }

@@ -72,6 +72,8 @@ struct Estado {
     std::uint8_t sabor = 0;
     std::atomic<bool> verificando{false};
     std::atomic<bool> pagina_do_servico{false};
+    // perfil.json was there at start but could not be read; cleared by the save that keeps it.
+    std::atomic<bool> perfil_ilegivel{false};
     // Serialises the file work of concurrent saves (perfil.tmp, sessao.tmp are shared names).
     std::mutex escrita_perfil;
     std::mutex escrita_sessao;

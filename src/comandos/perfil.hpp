@@ -38,6 +38,19 @@ struct Perfil {
 // Reads perfil.json; any problem gives the default profile.
 // Any thread.
 Perfil ler_perfil(const std::string& caminho);
+
+struct LeituraPerfil {
+    Perfil perfil;
+    // The file is there but could not be read or parsed: its bytes are the person's only
+    // copy of what the defaults now stand in for.
+    bool ilegivel = false;
+};
+// The same reading, telling a missing file from one that could not be read.
+// Any thread.
+LeituraPerfil ler_arquivo_perfil(const std::string& caminho);
+// Where an unreadable profile is kept before the first save replaces it.
+// Any thread.
+std::string caminho_perfil_ilegivel(const std::string& caminho);
 // The strict reader over bytes; none on any failure.
 // Any thread.
 std::optional<Perfil> perfil_de_texto(std::string_view bytes);
@@ -47,7 +60,8 @@ std::string perfil_para_texto(const Perfil& perfil);
 // Writes through perfil.tmp; failures are ignored.
 // Any thread.
 void gravar_perfil(const std::string& caminho, const Perfil& perfil);
-// Copies the profile under its lock, then writes it.
+// Copies the profile under its lock, then writes it. The first save after a start that
+// could not read the file first moves that file aside, private, and says so on stderr.
 // Any thread.
 void salvar_perfil(Estado& estado);
 

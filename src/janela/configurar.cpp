@@ -29,7 +29,9 @@ Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto,
 
     auto estado = std::make_shared<Estado>();
     estado->caminho_perfil = (std::filesystem::path(*pasta_config) / "perfil.json").string();
-    estado->perfil.definir(ler_perfil(estado->caminho_perfil));
+    auto leitura = ler_arquivo_perfil(estado->caminho_perfil);
+    estado->perfil.definir(std::move(leitura.perfil));
+    estado->perfil_ilegivel = leitura.ilegivel;
     estado->caminho_sessao = (std::filesystem::path(*pasta_dados) / "sessao").string();
     estado->token.definir(ler_sessao(estado->caminho_sessao));
     estado->cliente = std::move(cliente);

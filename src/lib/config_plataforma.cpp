@@ -12,6 +12,7 @@ plataforma::ConfigPlataforma config_plataforma(const Contexto& contexto) {
     c.nome_produto = contexto.nome_produto;
     c.nome_pacote = contexto.pacote.nome;
     c.icone = contexto.icone_padrao;
+    c.icones_png = contexto.icones_png;
     if (contexto.congelar_prototipo) c.scripts_quadros = {std::string(kScriptCongelar)};
     if (contexto.api_global) c.scripts_topo = contexto.scripts_api;
     c.permitido = [tabela = contexto.permissoes](std::string_view comando, const plataforma::Chamada& chamada) {

@@ -1,6 +1,7 @@
 #include "lib/contexto.hpp"
 
 #include <charconv>
+#include <iterator>
 
 #include "lib/ativos.hpp"
 #include "base/resultado.hpp"
@@ -10,6 +11,7 @@ namespace velkora {
 
 namespace gerado {
 extern const unsigned char kIconePadrao[4096];
+extern const std::string_view kIconesPng[7];
 }
 
 std::string VersaoSemantica::texto() const {
@@ -69,6 +71,7 @@ Contexto gerar_contexto() {
     c.hashes_scripts = hashes_scripts_globais();
     c.hashes_inline = hashes_scripts_inline();
     c.icone_padrao.assign(gerado::kIconePadrao, gerado::kIconePadrao + sizeof gerado::kIconePadrao);
+    c.icones_png.assign(std::begin(gerado::kIconesPng), std::end(gerado::kIconesPng));
     c.scripts_api = {std::string(kScriptApiPagina)};
     return c;
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -57,6 +58,8 @@ struct Contexto {
     std::map<std::string, std::vector<std::string>> hashes_inline;
     // 32 x 32 RGBA, rows from the top.
     std::vector<std::uint8_t> icone_padrao;
+    // The app's icon as PNG files, smallest first; static storage.
+    std::vector<std::string_view> icones_png;
     // The shell's page API and the facilities' scripts, in order.
     std::vector<std::string> scripts_api;
 };

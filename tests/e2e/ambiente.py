@@ -95,10 +95,10 @@ class ProcessoFalso:
     """A fake desktop service (one of the *_falso(s).py scripts beside this file) on the private
     bus: started here, ready once it says so, each JSON line it prints kept in order."""
 
-    def __init__(self, tela, script):
+    def __init__(self, tela, script, *args):
         self.tela = tela
         self.proc = subprocess.Popen(
-            [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), script)],
+            [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), script), *args],
             env=tela.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
         assert self.proc.stdout.readline().strip() == "PRONTO"
         self.linhas = []
@@ -124,10 +124,17 @@ class ProcessoFalso:
 
 
 class Notificacoes(ProcessoFalso):
-    """A fake notification server; todas() is what the client posted."""
+    """A fake notification server; todas() is what the client posted, pedidos_capacidades() how
+    often it asked what the server can do."""
 
-    def __init__(self, tela):
-        super().__init__(tela, "notificacoes_falsas.py")
+    def __init__(self, tela, capacidades=()):
+        super().__init__(tela, "notificacoes_falsas.py", *capacidades)
+
+    def todas(self):
+        return [n for n in super().todas() if "capacidades_pedidas" not in n]
+
+    def pedidos_capacidades(self):
+        return len([n for n in super().todas() if "capacidades_pedidas" in n])
 
 
 class Emblema:
@@ -472,6 +479,10 @@ class Programa:
     def captura_falsa(self, rotulo="main"):
         """Gives the window's pages WebKit's fake camera and microphone."""
         self._chamar("CapturaFalsa", GLib.Variant("(s)", (rotulo,)))
+
+    def sobre(self):
+        """The About panel on screen (name, logo icon name, logo width), or None."""
+        return json.loads(self._chamar("Sobre")[0])
 
     def foto(self, caminho, rotulo="main"):
         self._chamar("Foto", GLib.Variant("(ss)", (rotulo, caminho)), 20000)

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """A fake notification server on the session bus: owns org.freedesktop.Notifications
 and prints one JSON line per Notify call
-(application name, title, body, every hint, actions and time-out). It prints "PRONTO" once the name is owned."""
+(application name, title, body, every hint, actions and time-out). It prints "PRONTO" once the name is owned.
+
+    notificacoes_falsas.py [CAPABILITY ...]   what GetCapabilities answers (default: body sound)
+"""
 import json
+import sys
 
 import gi
 
@@ -29,11 +33,13 @@ XML = """
 </node>"""
 
 contador = [0]
+CAPACIDADES = sys.argv[1:] or ["body", "sound"]
 
 
 def chamar(conexao, remetente, caminho, interface, metodo, params, invocacao):
     if metodo == "GetCapabilities":
-        invocacao.return_value(GLib.Variant("(as)", (["body", "sound"],)))
+        print(json.dumps({"capacidades_pedidas": True}), flush=True)
+        invocacao.return_value(GLib.Variant("(as)", (CAPACIDADES,)))
     elif metodo == "GetServerInformation":
         invocacao.return_value(GLib.Variant("(ssss)", ("falso", "velkora", "1", "1.2")))
     elif metodo == "Notify":

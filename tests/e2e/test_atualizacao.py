@@ -155,7 +155,7 @@ def test_sair_instala_a_versao_baixada(tela, servico, instalado):
 
 def test_instalar_pela_pagina_reinicia_na_versao_nova(tela, servico, instalado):
     """The package holds the real program (plus a mark): the same process comes back from the
-    new bundle, hidden again because it was started with --oculto."""
+    new bundle. Started at login (--oculto), it comes back visible: the person just clicked in it."""
     programa = os.path.join(instalado["pasta"], PROGRAMA)
     publicar(servico, instalado, conteudo=[(PROGRAMA, open(programa, "rb").read(), 0o755),
                                            ("marca-nova", b"1.0.4", 0o644)])
@@ -164,14 +164,18 @@ def test_instalar_pela_pagina_reinicia_na_versao_nova(tela, servico, instalado):
         p.iniciar("--oculto")
         assert p.janela()["visivel"] is False
         esperar_faixa(p, servico)
-        # The banner's button (on Linux it installs without the Mac-only dialog), pressed once
-        # this call has had its answer: the process goes away with the page.
-        p.avaliar("setTimeout(() => document.getElementById('atu-bt').click(), 200); return 1")
+        # The banner's button installs at once, even where the page's platform text says Mac;
+        # pressed once this call has had its answer: the process goes away with the page.
+        p.avaliar("Object.defineProperty(navigator, 'platform', {get: () => 'MacIntel'});"
+                  "setTimeout(() => document.getElementById('atu-bt').click(), 200); return 1")
         esperar_ate(lambda: os.path.exists(os.path.join(instalado["pasta"], "marca-nova")), 30, o_que="a pasta nova")
         # After the re-execution the same process runs the program of the new bundle.
         esperar_ate(lambda: os.readlink("/proc/%d/exe" % p.proc.pid) == programa, 30, o_que="o programa novo")
         main = esperar_ate(lambda: p._janelas_ou_none(), 20, o_que="a janela main de novo")
-        assert [(j["rotulo"], j["visivel"]) for j in main] == [("main", False)]
+        esperar_ate(lambda: p.janela()["visivel"], 20, o_que="a janela main visível")
+        with open("/proc/%d/cmdline" % p.proc.pid, "rb") as f:
+            assert b"--oculto" not in f.read().split(b"\0")
+        assert [j["rotulo"] for j in p.janelas()] == ["main"]
         assert p.proc.poll() is None
     finally:
         p.terminar()

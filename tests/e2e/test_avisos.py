@@ -2,12 +2,16 @@
 the desktop notifications with their sound, and one notifier among installed flavours."""
 import json
 import os
+import shutil
+
+import pytest
 
 from gi.repository import Gio, GLib
 
-from ambiente import IDENTIFICADOR, Programa, esperar_ate
+from ambiente import IDENTIFICADOR, Notificacoes, Programa, esperar_ate
 
 EMAIL = "demo@velkora.com.br"
+SENHA = "velkora123"
 TOKEN = "1700000000_7_0123456789abcdef0123456789abcdef"
 IDENTIFICADOR_PAINEL = "br.com.velkora.teste.painel"
 SOM = {"sound-name": "message-new-instant"}
@@ -39,7 +43,9 @@ AVISO_DA_TERCEIRA = ("Novo comentário", "Ficou ótimo!", SOM)
 
 
 def resumo(recebidas):
-    return [(n["titulo"], n["corpo"], n["dicas"]) for n in recebidas]
+    """Title, body and sound; the identity hints every notice carries are checked on their own."""
+    return [(n["titulo"], n["corpo"], {k: v for k, v in n["dicas"].items() if k == "sound-name"})
+            for n in recebidas]
 
 
 def pedidos_avisos(servico):
@@ -89,7 +95,8 @@ def test_cliente_oculto_mostra_a_contagem_e_avisa_so_o_que_e_novo(tela, binario,
         assert resumo(notificacoes.todas()) == AVISOS_DA_SEGUNDA
         for n in notificacoes.todas():
             assert n["app"] == "Velkora Tandrel"
-            assert n["icone"] == "" and n["acoes"] == []
+            assert n["acoes"] == []
+            assert n["dicas"]["desktop-entry"] == IDENTIFICADOR
         assert atualizacoes(emblema, p)[-1]["count"] == 5
         consultas = [dict(r["consulta_pares"]) for r in pedidos_avisos(servico)]
         assert (consultas[0]["ntf"], consultas[0]["chat"]) == ("", "")
@@ -222,3 +229,113 @@ def test_o_que_for_plantado_no_arquivo_do_avisador_nao_para_os_avisos(tela, bina
                     assert f.read() == "de outra pessoa"
         finally:
             p.terminar()
+
+
+MARCADA = resposta("2026-12-16 10:00:30",
+                   chamadas=[{"codigo": "sala-m", "de": "Ana", "titulo": "<b>R&D</b> <a href='https://x.test/'>sala</a>"}],
+                   novos=[{"id": 70, "titulo": "Post", "texto": "<img src='file:///etc/passwd'/> P&D", "autor": "Bia"}],
+                   mensagens=[{"id": 50, "nome": "Caio", "previa": "<i>oi</i> & tchau"}], cursor=11)
+CORPOS_MARCADOS = ["<b>R&D</b> <a href='https://x.test/'>sala</a>", "<img src='file:///etc/passwd'/> P&D",
+                   "<i>oi</i> & tchau"]
+
+
+@pytest.mark.parametrize("capacidades, corpos", [
+    (("body", "body-markup", "sound"),
+     ["&lt;b&gt;R&amp;D&lt;/b&gt; &lt;a href=&apos;https://x.test/&apos;&gt;sala&lt;/a&gt;",
+      "&lt;img src=&apos;file:///etc/passwd&apos;/&gt; P&amp;D", "&lt;i&gt;oi&lt;/i&gt; &amp; tchau"]),
+    (("body", "sound"), CORPOS_MARCADOS),
+], ids=["com-markup", "sem-markup"])
+def test_avisos_chegam_como_texto_e_com_a_identidade_do_app(tela, binario, servico, emblema, capacidades, corpos):
+    """Calls, news and chats with markup in their text: escaped for a server that reads markup in
+    bodies, unchanged for one that does not. Every notice names the desktop entry and carries the
+    app's icon (the compiled-in image here: this home has no installed icon)."""
+    notificacoes = Notificacoes(tela, capacidades)
+    servico.comando(cmd="avisos", resposta=PRIMEIRA)
+    p = Programa(tela, binario)
+    try:
+        iniciar_logado(p, servico)
+        esperar_ate(lambda: atualizacoes(emblema, p), 20, o_que="o emblema")
+        servico.comando(cmd="avisos", resposta=MARCADA)
+        acordar_e_esperar_ciclo(p, emblema)
+        recebidas = esperar_ate(lambda: len(notificacoes.todas()) >= 3 and notificacoes.todas(), 20,
+                                o_que="os três avisos")
+        assert [n["corpo"] for n in recebidas] == corpos
+        assert recebidas[0]["titulo"] == "Ana está chamando você"
+        for n in recebidas:
+            assert n["dicas"]["desktop-entry"] == IDENTIFICADOR
+            assert n["icone"] == ""
+            largura, altura, passo, alfa, bits, canais, pixels = n["dicas"]["image-data"]
+            assert (largura, altura, passo, alfa, bits, canais) == (48, 48, 48 * 4, True, 8, 4)
+            assert len(pixels) == 48 * 48 * 4
+        # The server is asked what it can do once, not per notice.
+        assert notificacoes.pedidos_capacidades() == 1
+    finally:
+        p.terminar()
+        notificacoes.fechar()
+
+
+def test_avisos_com_icone_instalado_usam_o_nome(tela, binario, servico, emblema, notificacoes):
+    servico.comando(cmd="avisos", resposta=PRIMEIRA)
+    p = Programa(tela, binario)
+    instalar_icone(p)
+    try:
+        iniciar_logado(p, servico)
+        esperar_ate(lambda: atualizacoes(emblema, p), 20, o_que="o emblema")
+        servico.comando(cmd="avisos", resposta=SEGUNDA)
+        acordar_e_esperar_ciclo(p, emblema)
+        recebidas = esperar_ate(lambda: len(notificacoes.todas()) >= 3 and notificacoes.todas(), 20,
+                                o_que="os três avisos")
+        for n in recebidas:
+            assert n["icone"] == IDENTIFICADOR
+            assert "image-data" not in n["dicas"]
+            assert n["dicas"]["desktop-entry"] == IDENTIFICADOR
+    finally:
+        p.terminar()
+
+
+def instalar_icone(programa):
+    """The app's icon in the user's icon theme, as an install for the user puts it."""
+    raiz = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    pasta = os.path.join(programa.dados, "icons", "hicolor", "48x48", "apps")
+    os.makedirs(pasta, exist_ok=True)
+    shutil.copy(os.path.join(raiz, "icons", "tandrel", "48x48.png"), os.path.join(pasta, IDENTIFICADOR + ".png"))
+
+
+def test_resposta_que_chega_depois_de_sair_da_conta_nao_vale(tela, binario, servico, emblema, notificacoes,
+                                                             bandeja):
+    """The service holds an answer with new notices while the person signs out: when it comes,
+    it sets no badge and no tooltip and posts nothing for the account that left."""
+    servico.comando(cmd="avisos", resposta=PRIMEIRA)
+    p = Programa(tela, binario)
+    try:
+        iniciar_logado(p, servico)
+        bandeja.esperar_registro()
+        esperar_ate(lambda: atualizacoes(emblema, p), 20, o_que="o emblema")
+        esperar_ate(lambda: bandeja.dica() == "Velkora Tandrel · 3 novidades", 20, o_que="a dica com a contagem")
+
+        servico.comando(cmd="roteiro", acao="avisos", respostas=[{"status": 200, "corpo": SEGUNDA, "segurar": True}])
+        antes = len(pedidos_avisos(servico))
+        p.focar(True)
+        esperar_ate(lambda: len(pedidos_avisos(servico)) > antes, 20, o_que="o pedido retido")
+
+        # Signing out from the tray: the badge and the tooltip go back.
+        bandeja.clicar("Sair da conta")
+        esperar_ate(lambda: p.janela()["url"].startswith("velkora://localhost/index.html?motivo=saiu"), 20,
+                    o_que="a entrada depois de sair")
+        esperar_ate(lambda: atualizacoes(emblema, p)[-1]["count-visible"] is False, 20, o_que="o emblema apagado")
+        esperar_ate(lambda: bandeja.dica() == "Velkora Tandrel", 20, o_que="a dica sem contagem")
+        depois_de_sair = len(atualizacoes(emblema, p))
+
+        # The next session's answers differ from the held one (count 3, not 5); signing in again
+        # wakes the loop, whose next cycle comes only after the held one has ended.
+        servico.comando(cmd="avisos", resposta=PRIMEIRA)
+        servico.comando(cmd="soltar")
+        p.esperar_js("document.body.className === 'e-login'")
+        p.avaliar("document.getElementById('email').value = %s; document.getElementById('senha').value = %s;"
+                  "document.getElementById('entrar').click(); return 1" % (json.dumps(EMAIL), json.dumps(SENHA)))
+        esperar_ate(lambda: any(a["count"] == 3 for a in atualizacoes(emblema, p)[depois_de_sair:]), 30,
+                    o_que="a contagem da sessão nova")
+        assert [a["count"] for a in atualizacoes(emblema, p)[depois_de_sair:]][:1] == [3]
+        assert notificacoes.todas() == []
+    finally:
+        p.terminar()

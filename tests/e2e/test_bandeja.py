@@ -1,7 +1,10 @@
 """The tray icon, its menu and the application menu as a desktop meets them on the bus."""
 import json
 import os
+import shutil
 import subprocess
+
+import pytest
 
 from ambiente import IDENTIFICADOR, RAIZ, Bandeja, esperar_ate
 
@@ -32,12 +35,15 @@ def test_icone_registra_com_dica_icone_e_menu(programa, bandeja):
     bandeja.esperar_registro()
     assert bandeja.dica() == "Velkora Tandrel"
     assert bandeja.propriedade("ItemIsMenu") is False
-    [(largura, altura, pixels)] = bandeja.propriedade("IconPixmap")
-    assert (largura, altura) == (32, 32)
-    # The default window icon, RGBA turned into the protocol's ARGB.
+    # Every size of the app's icon, so the host never scales one up; no icon name before it is installed.
+    pixmaps = bandeja.propriedade("IconPixmap")
+    assert [(largura, altura) for largura, altura, _ in pixmaps] == [(n, n) for n in (16, 24, 32, 48, 64, 128, 256)]
+    assert all(len(pixels) == largura * altura * 4 for largura, altura, pixels in pixmaps)
+    assert bandeja.propriedade("IconName") == ""
+    # The default window icon is the 32 px one, RGBA turned into the protocol's ARGB.
     with open(os.path.join(RAIZ, "config", "icone_padrao.rgba"), "rb") as f:
         rgba = f.read()
-    assert bytes(pixels) == b"".join(rgba[i + 3:i + 4] + rgba[i:i + 3] for i in range(0, len(rgba), 4))
+    assert bytes(pixmaps[2][2]) == b"".join(rgba[i + 3:i + 4] + rgba[i:i + 3] for i in range(0, len(rgba), 4))
     layout = bandeja.layout()
     assert resumo(layout) == MENU_BANDEJA
     assert [e.get("toggle-type") for e in layout if e.get("toggle-type")] == ["checkmark", "checkmark"]
@@ -61,6 +67,48 @@ def test_marcas_partem_do_perfil_e_da_entrada_de_inicio(programa, bandeja):
     bandeja.esperar_registro()
     assert marca(bandeja, "Avisos na área de trabalho") == 0
     assert marca(bandeja, "Abrir ao ligar o computador") == 1
+
+
+def test_icone_instalado_tem_nome(programa, bandeja):
+    pasta = os.path.join(programa.dados, "icons", "hicolor", "48x48", "apps")
+    os.makedirs(pasta)
+    shutil.copy(os.path.join(RAIZ, "icons", "tandrel", "48x48.png"), os.path.join(pasta, IDENTIFICADOR + ".png"))
+    programa.iniciar("--oculto")
+    bandeja.esperar_registro()
+    assert bandeja.propriedade("IconName") == IDENTIFICADOR
+    assert len(bandeja.propriedade("IconPixmap")) == 7
+
+
+ENTRADA = "[Desktop Entry]\nType=Application\nName=Velkora Tandrel\nExec=true\n"
+
+
+@pytest.mark.parametrize("conteudo, ligada", [
+    (None, 0),
+    (ENTRADA + "X-GNOME-Autostart-enabled=true\n", 1),
+    (ENTRADA + "Hidden=true\n", 0),
+    (ENTRADA + "X-GNOME-Autostart-enabled=false\n", 0),
+], ids=["sem-entrada", "ligada", "hidden", "desligada-no-gnome"])
+def test_marca_de_inicio_le_o_estado_da_entrada(programa, bandeja, conteudo, ligada):
+    """An entry the desktop switched off shows off; the first click switches it on with an
+    enabled entry, the second removes it."""
+    arquivo = os.path.join(programa.config, "autostart", IDENTIFICADOR + ".desktop")
+    if conteudo is not None:
+        os.makedirs(os.path.dirname(arquivo))
+        with open(arquivo, "w") as f:
+            f.write(conteudo)
+    programa.iniciar("--oculto")
+    bandeja.esperar_registro()
+    rotulo = "Abrir ao ligar o computador"
+    assert marca(bandeja, rotulo) == ligada
+    bandeja.clicar(rotulo)
+    esperar_ate(lambda: marca(bandeja, rotulo) == 1 - ligada, o_que="a marca trocada")
+    if ligada:
+        assert not os.path.exists(arquivo)
+    else:
+        with open(arquivo) as f:
+            linhas = dict(l.split("=", 1) for l in f.read().splitlines() if "=" in l)
+        assert linhas["X-GNOME-Autostart-enabled"] == "true" and "Hidden" not in linhas
+        assert linhas["Exec"].endswith(' "--oculto"')
 
 
 def test_chave_de_avisos_guarda_e_desmarca(programa, bandeja, notificacoes):

@@ -342,31 +342,20 @@ def test_estado_rejeitado_mostra_o_form_do_painel(pagina_sem_sessao):
     assert [c["cmd"] for c in pg.chamadas() if c["cmd"] not in ("core:event|listen", "cor_topo")] == ["estado"]
 
 
-def test_atualizacao_do_estado_e_dialogo_no_mac(pagina_sem_sessao):
+def test_atualizacao_do_estado_instala_direto_mesmo_se_a_pagina_diz_mac(pagina_sem_sessao):
+    """The dialog only explains macOS's prompt for a replaced app: on Linux the banner installs at
+    once, whatever platform text the page sees, and the dialog never shows."""
     pg, programa, _ = pagina_sem_sessao
     pg.carregar(plataforma="MacIntel", respostas={"estado": {"ok": estado(atualizacao="1.1.0")},
                                                    "atualizacao_verificar": {"ok": None}})
     pg.esperar_vista("login")
     assert pg.visivel("atu") and pg.texto("atu-tit") == "Versão 1.1.0 disponível"
-    pg.js("document.getElementById('atu-bt').click(); return true")
-    assert pg.visivel("atu-dlg")
-    pg.esperar("document.activeElement && document.activeElement.id === 'atu-sim'")
-    pg.foto("entrada-dialogo-atualizacao.png")
-    pg.js("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true})); return true")
-    assert not pg.visivel("atu-dlg")
-    pg.js("document.getElementById('atu-bt').click();"
-          "document.querySelector('#atu-dlg .dlg').dispatchEvent(new MouseEvent('mousedown', {bubbles: true})); return true")
-    assert pg.visivel("atu-dlg"), "dentro do diálogo não fecha"
-    pg.js("document.getElementById('atu-dlg').dispatchEvent(new MouseEvent('mousedown', {bubbles: true})); return true")
-    assert not pg.visivel("atu-dlg"), "o fundo fecha"
-    assert pg.js("document.getElementById('atu-bt').click(); document.getElementById('atu-nao').click();"
-                 "return [document.getElementById('atu-dlg').hidden, document.activeElement.id]") == [True, "atu-bt"]
-    assert pg.chamadas("atualizacao_instalar") == []
-    pg.js("document.getElementById('atu-bt').click(); document.getElementById('atu-sim').click(); return true")
-    assert not pg.visivel("atu-dlg")
+    assert pg.js("const b = document.getElementById('atu-bt'); b.click(); return [b.textContent, b.disabled,"
+                 " document.getElementById('atu-dlg').hidden]") == ["Reiniciando…", True, True]
     pg.esperar("document.getElementById('atu-sub').textContent === 'Nenhuma atualização baixada.'")
     assert len(pg.chamadas("atualizacao_instalar")) == 1
     assert pg.texto("atu-bt") == "Tentar de novo"
+    assert not pg.visivel("atu-dlg")
 
 
 # ---- reasons, links, flavour fallback and held answers -------------------------------------------

@@ -86,7 +86,7 @@ def test_fechar_com_segundo_plano_avisa_uma_vez(programa):
         aviso = esperar_ate(notificacoes.todas, o_que="o aviso")
         assert [(n["titulo"], n["corpo"]) for n in aviso] == [(
             "Velkora Tandrel continua aberto",
-            "Os avisos seguem chegando. Para abrir de novo, clique no Dock e na barra de menus.")]
+            "Os avisos seguem chegando. Para abrir de novo, clique no ícone da bandeja ou abra o app de novo.")]
         assert "sound-name" not in aviso[0]["dicas"]
         with open(os.path.join(programa.pasta_config, "perfil.json")) as f:
             assert json.load(f)["avisou_bandeja"] is True
@@ -100,3 +100,43 @@ def test_fechar_com_segundo_plano_avisa_uma_vez(programa):
         assert len(notificacoes.todas()) == 1
     finally:
         notificacoes.fechar()
+
+
+def test_perfil_ilegivel_fica_guardado_na_primeira_gravacao(programa):
+    """A profile with one bad field reads as the defaults; the first save keeps the old bytes
+    beside it, private, and says so once."""
+    ruim = '{"zoom": "grande", "prefs": {"notificacoes": false}, "ultimo_email": "ana@exemplo.com"}'
+    programa.escrever_perfil(ruim)
+    guardado = os.path.join(programa.pasta_config, "perfil.json.ilegivel")
+    programa.iniciar()
+    assert not os.path.exists(guardado)
+    # Two saves: the first close writes avisou_bandeja, the zoom writes again.
+    programa.fechar_janela()
+    esperar_ate(lambda: (programa.perfil() or {}).get("avisou_bandeja") is True, o_que="o perfil salvo")
+    programa.acao("evento", "zoom_mais")
+    esperar_ate(lambda: programa.perfil().get("zoom") == 1.1, o_que="o zoom salvo")
+    with open(guardado) as f:
+        assert f.read() == ruim
+    assert os.stat(guardado).st_mode & 0o777 == 0o600
+    assert programa.perfil()["prefs"]["notificacoes"] is True  # the reader's outcome stands
+    saida = programa.terminar()
+    assert saida.count("perfil.json.ilegivel") == 1, saida
+
+
+def test_sobre_mostra_o_icone_do_app(programa):
+    programa.iniciar()
+    programa.acao("sobre")
+    sobre = esperar_ate(programa.sobre, o_que="o painel Sobre")
+    assert sobre["nome"] == "Velkora Tandrel"
+    # Not installed here: the compiled-in icon, never the toolkit's missing image.
+    assert sobre["logo"] == 128
+
+
+def test_cache_da_web_fica_na_pasta_de_cache(programa, servico):
+    """What WebKit can fetch again lives in the user's cache folder, not with the session's data."""
+    programa.iniciar()
+    programa.avaliar("location.href = 'http://127.0.0.1:18931/janela/'; return 1")
+    programa.esperar_js("location.pathname === '/janela/' && document.readyState === 'complete'")
+    cache = os.path.join(programa.casa, ".cache", IDENTIFICADOR)
+    esperar_ate(lambda: os.path.isdir(cache) and os.listdir(cache), o_que="a cache em " + cache)
+    assert not os.path.exists(os.path.join(programa.pasta_dados, "webkit", "cache"))

@@ -1,5 +1,6 @@
 """`cmake --install` lays the client out as a desktop expects it, under any prefix."""
 import os
+import struct
 import subprocess
 import tempfile
 
@@ -39,3 +40,24 @@ def test_instala_programa_entrada_e_icones(binario):
         subprocess.run(["cmake", "--install", construcao, "--prefix", prefixo], check=True, capture_output=True,
                        timeout=120)
         assert os.path.islink(link)
+
+
+def test_entrada_instalada_passa_no_validador(binario):
+    """The desktop's own validator has nothing to say about the installed entry; the icon is in
+    every size the icon theme looks for (48 is its required one)."""
+    construcao = os.path.dirname(os.path.abspath(binario))
+    with tempfile.TemporaryDirectory(prefix="velkora-prefixo-") as pasta:
+        subprocess.run(["cmake", "--install", construcao, "--prefix", pasta], check=True, capture_output=True,
+                       timeout=120)
+        [arquivo] = os.listdir(os.path.join(pasta, "share", "applications"))
+        r = subprocess.run(["desktop-file-validate", os.path.join(pasta, "share", "applications", arquivo)],
+                           capture_output=True, text=True, timeout=30)
+        assert (r.returncode, r.stdout + r.stderr) == (0, "")
+        identificador = arquivo[:-len(".desktop")]
+        for lado in (16, 24, 32, 48, 64, 128, 256):
+            icone = os.path.join(pasta, "share", "icons", "hicolor", "%dx%d" % (lado, lado), "apps",
+                                 identificador + ".png")
+            with open(icone, "rb") as f:
+                cabeca = f.read(24)
+            assert cabeca[:8] == b"\x89PNG\r\n\x1a\n"
+            assert struct.unpack(">II", cabeca[16:24]) == (lado, lado)

@@ -203,3 +203,40 @@ def test_poucas_janelas_de_cada_vez_e_as_fechadas_nao_ficam_salvas(programa, ser
         salvo = json.load(f)
     assert list(salvo) == ["main"]
     assert (salvo["main"]["largura"], salvo["main"]["altura"]) == (principal["largura"], principal["altura"])
+
+
+def test_ocultar_o_app_e_voltar_traz_as_janelas_avulsas(programa, servico, bandeja):
+    """"Ocultar" hides the pop-up with the main window; every way back brings both."""
+    programa.iniciar()
+    bandeja.esperar_registro()
+    abrir_com_clique(programa, recursos="width=420,height=300")
+    esperar_ate(lambda: (programa.janela("janela-1") or {}).get("visivel"), o_que="a janela janela-1")
+    programa.avaliar("document.body.insertAdjacentHTML('beforeend', '<input id=meio value=metade>'); return 1",
+                     "janela-1")
+
+    voltas = [
+        ("clique na bandeja", bandeja.ativar),
+        ("segunda abertura", lambda: programa.rodar()),
+        ("Mostrar a janela", lambda: bandeja.clicar("Mostrar a janela")),
+        ("Início", lambda: programa.acao("evento", "inicio")),
+    ]
+    for nome, voltar in voltas:
+        programa.acao("ocultar")
+        esperar_ate(lambda: not any(j["visivel"] for j in programa.janelas()), o_que="tudo oculto antes de " + nome)
+        voltar()
+        esperar_ate(lambda: all(j["visivel"] for j in programa.janelas()), o_que="as duas janelas por " + nome)
+        assert sorted(rotulos(programa)) == ["janela-1", "main"]
+    # The half-written form is still there.
+    assert programa.avaliar("return document.getElementById('meio').value", "janela-1") == "metade"
+
+
+def test_janela_principal_fechada_volta_sozinha(programa, servico):
+    """Closing the main window hides only it: a pop-up stays, and nothing the app hid comes back with it."""
+    programa.iniciar()
+    abrir_com_clique(programa, recursos="width=420,height=300")
+    esperar_ate(lambda: (programa.janela("janela-1") or {}).get("visivel"), o_que="a janela janela-1")
+    programa.fechar_janela()
+    esperar_ate(lambda: programa.janela()["visivel"] is False, o_que="a principal escondida")
+    assert programa.janela("janela-1")["visivel"] is True
+    programa.rodar()
+    esperar_ate(lambda: programa.janela()["visivel"], o_que="a principal de volta")

@@ -5,10 +5,12 @@ Usage: servico_falso.py --porta N [--conta email:senha ...]
 
 Prints "PRONTO <port>" once listening. Each stdin line is one JSON command and
 gets one JSON answer line on stdout:
-  {"cmd":"roteiro","acao":KEY,"respostas":[{status, corpo, atraso, silencio, sem_fim, cabecalhos}, ...]}
+  {"cmd":"roteiro","acao":KEY,"respostas":[{status, corpo, atraso, silencio, sem_fim, segurar, cabecalhos}, ...]}
       KEY is the acao of ajax/app.php or a path ("/browse/"); queued answers are
       used once each, in order, before the default behaviour. With sem_fim the body
       (no stated length) never ends: spaces follow it until the client goes away.
+      One with "segurar" waits until the next "soltar" before it is sent.
+  {"cmd":"soltar"}     sends the answers held so far
   {"cmd":"pedidos"}    -> {"ok":true,"pedidos":[...]} every request received so far
   {"cmd":"limpar"}     clears the request log and the queued answers
   {"cmd":"pacote","caminho":"/x.tar.gz","arquivo":"/abs/file","tipo":T}  serves a file
@@ -76,6 +78,7 @@ class Estado:
         self.tokens = {}  # token -> usuario
         self.avisos = None  # the scripted body of "avisos", when set
         self.encerrar = threading.Event()
+        self.soltar = threading.Event()
 
     def proximo_roteiro(self, chaves):
         with self.trava:
@@ -198,6 +201,8 @@ class Manipulador(BaseHTTPRequestHandler):
             self.server.estado.encerrar.wait()
             self.close_connection = True
             return
+        if r.get("segurar"):
+            self.server.estado.soltar.wait()
         atraso = float(r.get("atraso") or 0)
         if atraso > 0:
             time.sleep(atraso)
@@ -378,6 +383,11 @@ def comando(estado, pedido):
             return {"ok": False, "erro": "roteiro precisa de acao e respostas"}
         with estado.trava:
             estado.roteiros[chave].extend(respostas)
+        return {"ok": True}
+    if cmd == "soltar":
+        # Answers held from now on wait for the next one.
+        estado.soltar.set()
+        estado.soltar = threading.Event()
         return {"ok": True}
     if cmd == "pedidos":
         with estado.trava:

@@ -58,8 +58,9 @@ TEST_F(EventosJanela, fechar_em_segundo_plano_oculta_e_avisa_uma_vez) {
     EXPECT_FALSE(f.principal().visivel());
     ASSERT_EQ(f.app.notificacoes.size(), 1u);
     EXPECT_EQ(f.app.notificacoes[0].titulo, "Velkora Tandrel continua aberto");
-    EXPECT_EQ(f.app.notificacoes[0].corpo,
-              "Os avisos seguem chegando. Para abrir de novo, clique no Dock e na barra de menus.");
+    EXPECT_EQ(
+        f.app.notificacoes[0].corpo,
+        "Os avisos seguem chegando. Para abrir de novo, clique no ícone da bandeja ou abra o app de novo.");
     EXPECT_FALSE(f.app.notificacoes[0].som.has_value());
     ASSERT_TRUE(fs::exists(perfil()));
     EXPECT_TRUE(ler_perfil(perfil().string()).avisou_bandeja);

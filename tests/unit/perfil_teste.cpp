@@ -343,6 +343,62 @@ TEST_F(PerfilArquivo, arquivo_invalido_da_perfil_padrao) {
     EXPECT_EQ(ler_perfil(caminho.string()), Perfil{});
 }
 
+TEST_F(PerfilArquivo, distingue_ausente_de_ilegivel) {
+    const fs::path caminho = pasta / "perfil.json";
+    const struct {
+        const char* nome;
+        std::optional<std::string> conteudo;  // none: no file at all
+        bool ilegivel;
+    } casos[] = {
+        {"ausente", std::nullopt, false},
+        {"valido", perfil_para_texto(perfil_completo()), false},
+        {"objeto vazio", "{}", false},
+        {"campo ruim", R"({"zoom": "grande", "prefs": {"notificacoes": false}})", true},
+        {"truncado", perfil_para_texto(perfil_completo()).substr(0, 40), true},
+        {"vazio", "", true},
+    };
+    for (const auto& c : casos) {
+        fs::remove(caminho);
+        if (c.conteudo) escrever_bytes(caminho, *c.conteudo);
+        const auto leitura = ler_arquivo_perfil(caminho.string());
+        EXPECT_EQ(leitura.ilegivel, c.ilegivel) << c.nome;
+        if (c.ilegivel) {
+            EXPECT_EQ(leitura.perfil, Perfil{}) << c.nome;
+        }
+    }
+    // Something that is not a file to read counts as unreadable too.
+    fs::remove(caminho);
+    fs::create_directory(caminho);
+    EXPECT_TRUE(ler_arquivo_perfil(caminho.string()).ilegivel);
+}
+
+TEST_F(PerfilArquivo, primeira_gravacao_guarda_o_ilegivel) {
+    const fs::path caminho = pasta / "perfil.json";
+    const fs::path guardado = pasta / "perfil.json.ilegivel";
+    const std::string ruim = R"({"zoom": "grande", "prefs": {"notificacoes": false}})";
+    escrever_bytes(guardado, "uma cópia mais antiga");
+    fs::permissions(guardado, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    escrever_bytes(caminho, ruim);
+
+    Estado estado;
+    estado.caminho_perfil = caminho.string();
+    auto leitura = ler_arquivo_perfil(estado.caminho_perfil);
+    estado.perfil.valor = leitura.perfil;
+    estado.perfil_ilegivel = leitura.ilegivel;
+
+    salvar_perfil(estado);
+    EXPECT_EQ(ler_bytes(guardado), ruim);
+    EXPECT_EQ(fs::status(guardado).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ler_bytes(caminho), perfil_para_texto(Perfil{}));
+
+    // Only the first save: the file it replaced was its own.
+    estado.perfil.valor.zoom = 1.5;
+    salvar_perfil(estado);
+    EXPECT_EQ(ler_bytes(guardado), ruim);
+    EXPECT_EQ(ler_perfil(caminho.string()).zoom, 1.5);
+}
+
 TEST_F(PerfilArquivo, gravar_cria_pastas_e_le_de_volta) {
     const fs::path caminho = pasta / "a/b/perfil.json";
     gravar_perfil(caminho.string(), perfil_completo());

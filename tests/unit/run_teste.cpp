@@ -59,5 +59,23 @@ TEST(LerMilissegundos, so_digitos_inteiros) {
     for (const auto& c : casos) EXPECT_EQ(ler_milissegundos(c.texto), c.ms) << (c.texto ? c.texto : "(nulo)");
 }
 
+TEST(ArgumentosReinicio, o_reinicio_volta_visivel) {
+    using V = std::vector<std::string>;
+    const struct {
+        V args;
+        V reinicio;
+    } casos[] = {
+        {{}, {}},
+        {{"/app/velkora"}, {"/app/velkora"}},
+        {{"/app/velkora", "--oculto"}, {"/app/velkora"}},
+        {{"/app/velkora", "--oculto", "--oculto"}, {"/app/velkora"}},
+        {{"/app/velkora", "a", "--oculto", "b"}, {"/app/velkora", "a", "b"}},
+        {{"/app/velkora", "--oculto=1", "--OCULTO", "-oculto"},
+         {"/app/velkora", "--oculto=1", "--OCULTO", "-oculto"}},
+        {{"--oculto", "--oculto"}, {"--oculto"}},  // the program's path stays whatever it reads
+    };
+    for (const auto& c : casos) EXPECT_EQ(argumentos_reinicio(c.args), c.reinicio);
+}
+
 }  // namespace
 }  // namespace velkora

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the Tandrel app icon (a blue video camera on a dark rounded square) and
-writes the bundle icons and the raw 32 x 32 RGBA default window icon.
+writes the bundle icons, the icon theme's other sizes and the raw 32 x 32 RGBA default
+window icon.
 
     python3 tools/icones/gerar_icones.py   # writes icons/tandrel/ and config/icone_padrao.rgba
 """
@@ -77,9 +78,11 @@ def png(lado, rgba):
 def main():
     pasta = os.path.join(RAIZ, "icons", "tandrel")
     os.makedirs(pasta, exist_ok=True)
-    imagens = {lado: desenhar(lado) for lado in (16, 32, 64, 128, 256, 512)}
+    imagens = {lado: desenhar(lado) for lado in (16, 24, 32, 48, 64, 128, 256, 512)}
     pngs = {lado: png(lado, rgba) for lado, rgba in imagens.items()}
-    for nome, lado in (("32x32.png", 32), ("128x128.png", 128), ("128x128@2x.png", 256)):
+    # The bundle's three, and the sizes the desktop's icon theme looks for besides them.
+    for nome, lado in (("32x32.png", 32), ("128x128.png", 128), ("128x128@2x.png", 256), ("16x16.png", 16),
+                       ("24x24.png", 24), ("48x48.png", 48), ("64x64.png", 64)):
         with open(os.path.join(pasta, nome), "wb") as f:
             f.write(pngs[lado])
     # icns with PNG payloads: icp4 16, icp5 32, icp6 64, ic07 128, ic08 256, ic09 512.
