@@ -134,7 +134,7 @@ void AplicacaoGtk::construir() {
 // so a second one ends the process at once even when the path is stuck.
 void AplicacaoGtk::ouvir_sinais() {
     for (const int sinal : {SIGTERM, SIGINT, SIGHUP}) {
-        m_sinais.push_back(g_unix_signal_add(
+        m_sinais.emplace_back(g_unix_signal_add(
             sinal,
             [](gpointer p) noexcept -> gboolean {
                 auto* app = static_cast<AplicacaoGtk*>(p);
@@ -148,7 +148,6 @@ void AplicacaoGtk::ouvir_sinais() {
 
 void AplicacaoGtk::parar_sinais() {
     if (m_sinais.empty()) return;
-    for (const guint id : m_sinais) g_source_remove(id);
     m_sinais.clear();
     // GLib restores a signal only once its last source is finalized, which for the source being
     // dispatched is after its callback returns; the quit path must not wait for that.

@@ -93,7 +93,7 @@ private:
     // The tray lives as long as the application.
     std::shared_ptr<BandejaGtk> m_bandeja;
     // Sources of the TERM, INT and HUP watches until one fires.
-    std::vector<guint> m_sinais;
+    std::vector<FonteG> m_sinais;
     bool m_construida = false;
     int m_codigo = 0;
     bool m_reiniciar = false;

@@ -51,6 +51,26 @@ private:
     T* m_p = nullptr;
 };
 
+// Owns one GLib source by its id: the source is removed with its owner. A source that
+// ends itself (returns G_SOURCE_REMOVE) must not be held here.
+class FonteG {
+public:
+    FonteG() = default;
+    explicit FonteG(guint id) noexcept : m_id(id) {}
+    FonteG(FonteG&& o) noexcept : m_id(std::exchange(o.m_id, 0)) {}
+    FonteG& operator=(FonteG o) noexcept {
+        std::swap(m_id, o.m_id);
+        return *this;
+    }
+    ~FonteG() {
+        if (m_id) g_source_remove(m_id);
+    }
+    guint get() const { return m_id; }
+
+private:
+    guint m_id = 0;
+};
+
 using TextoG = velkora::Handle<char, g_free>;
 using ErroG = velkora::Handle<GError, g_error_free>;
 using BytesG = velkora::Handle<GBytes, g_bytes_unref>;
