@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/atualizador.hpp"
+#include "platform/url.hpp"
 
 namespace plataforma {
 namespace {
@@ -40,20 +41,10 @@ std::filesystem::path executavel_atual() {
 }
 
 std::string percentual(std::string_view valor) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string r;
-    for (unsigned char c : valor) {
-        const bool livre = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
-                           c == '.' || c == '_' || c == '~';
-        if (livre) {
-            r += static_cast<char>(c);
-        } else {
-            r += '%';
-            r += kHex[c >> 4];
-            r += kHex[c & 15];
-        }
-    }
-    return r;
+    return codificar_percentual(valor, [](unsigned char c) {
+        return !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+                 c == '.' || c == '_' || c == '~');
+    });
 }
 
 void substituir(std::string& texto, std::string_view marca, const std::string& valor) {
