@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/arquivos.hpp"
 #include "platform/atualizador.hpp"
 #include "platform/url.hpp"
 
@@ -32,12 +33,6 @@ std::string arquitetura_da_maquina() {
     struct utsname u {};
     if (::uname(&u) != 0) return {};
     return u.machine;
-}
-
-std::filesystem::path executavel_atual() {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : p;
 }
 
 std::string percentual(std::string_view valor) {
@@ -170,7 +165,7 @@ Resultado<std::unique_ptr<Atualizador>> criar_atualizador(ConfigAtualizador conf
     if (!chave) return erro(chave.erro());
     if (config.arquitetura.empty()) config.arquitetura = arquitetura_da_maquina();
     if (config.arquitetura.empty()) return erro("atualizador: arquitetura desconhecida");
-    if (config.executavel.empty()) config.executavel = executavel_atual();
+    if (config.executavel.empty()) config.executavel = velkora::executavel_atual();
     return std::unique_ptr<Atualizador>(std::make_unique<AtualizadorLinux>(std::move(config), *chave));
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/arquivos.hpp"
 #include "platform/gtk/download_gtk.hpp"
 #include "platform/gtk/esquema_gtk.hpp"
 #include "platform/gtk/janela_gtk.hpp"
@@ -27,12 +28,6 @@ std::string pasta_xdg(const char* base, const std::string& identificador, velkor
         return {};
     }
     return (std::filesystem::path(base) / identificador).string();
-}
-
-std::string caminho_executavel() {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : p.string();
 }
 
 // Desktop-entry quoting for one Exec argument.
@@ -58,7 +53,7 @@ void pasta_privada(const velkora::Resultado<std::string>& pasta) {
 }  // namespace
 
 AplicacaoGtk::AplicacaoGtk(ConfigPlataforma config, std::vector<std::string> args, Ligacoes ligacoes)
-    : m_config(std::move(config)), m_args(std::move(args)), m_executavel(caminho_executavel()), m_ligacoes(std::move(ligacoes)),
+    : m_config(std::move(config)), m_args(std::move(args)), m_executavel(velkora::executavel_atual()), m_ligacoes(std::move(ligacoes)),
       m_tarefas(criar_tarefas(4)) {
     if (m_ligacoes.geometria) {
         if (auto pasta = pasta_config()) {
@@ -356,7 +351,7 @@ bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
         return !ec;
     }
     std::filesystem::create_directories(arquivo.parent_path(), ec);
-    std::string exec = citar_exec(caminho_executavel());
+    std::string exec = citar_exec(velkora::executavel_atual());
     if (m_ligacoes.inicio_sistema) {
         for (const auto& a : m_ligacoes.inicio_sistema->args) exec += " " + citar_exec(a);
     }
