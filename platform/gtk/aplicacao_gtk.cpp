@@ -110,16 +110,12 @@ void AplicacaoGtk::construir() {
     ouvir_sinais();
     // Hidden windows and the tray keep the program alive; only an exit request ends it.
     g_application_hold(G_APPLICATION(m_app.get()));
-    auto falhar = [](const std::string& texto) {
-        std::fprintf(stderr, "erro ao iniciar o app da Velkora: %s\n", texto.c_str());
-        std::fflush(stderr);
-        std::_Exit(1);
-    };
-    if (!manipuladores().configurar) falhar("nenhuma etapa de configuração");
+    const std::string falha = "erro ao iniciar o app da Velkora: ";
+    if (!manipuladores().configurar) velkora::fatal(falha + "nenhuma etapa de configuração");
     pasta_privada(pasta_config());
     pasta_privada(pasta_dados());
     auto r = manipuladores().configurar(*this);
-    if (!r) falhar(r.erro());
+    if (!r) velkora::fatal(falha + r.erro());
     if (g_gancho_automacao) g_gancho_automacao(*this);
     if (m_ligacoes.ao_evento_app) m_ligacoes.ao_evento_app(*this, {EventoApp::Tipo::Pronto, 0});
 }
