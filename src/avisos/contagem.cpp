@@ -48,7 +48,7 @@ std::string texto_dica(std::string_view nome, std::uint64_t contagem) {
 void mostrar_contagem(plataforma::Aplicacao& app, std::uint64_t contagem) {
     const auto dica = texto_dica(dados_sabor(app.estado<Estado>().sabor).nome, contagem);
     app.no_principal([&app, contagem, dica] {
-        if (auto* janela = app.janela("main")) {
+        if (auto* janela = app.janela(plataforma::janela_principal())) {
             // The launcher entry carries a signed count; larger ones show the largest it can.
             constexpr auto kMaximo = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
             janela->definir_contagem(contagem == 0 ? std::nullopt
@@ -59,7 +59,7 @@ void mostrar_contagem(plataforma::Aplicacao& app, std::uint64_t contagem) {
 }
 
 bool janela_em_foco_no_principal(plataforma::Aplicacao& app) {
-    auto* janela = app.janela("main");
+    auto* janela = app.janela(plataforma::janela_principal());
     // A hidden window is never asked for focus.
     return janela && janela->visivel() && janela->em_foco();
 }

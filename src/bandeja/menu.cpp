@@ -26,7 +26,7 @@ double calcular_zoom(std::optional<double> atual, ModoZoom modo, double passo) {
 }
 
 void executar_script(plataforma::Aplicacao& app, const std::string& script) {
-    if (auto* janela = app.janela("main")) janela->webview().executar_script(script);
+    if (auto* janela = app.janela(plataforma::janela_principal())) janela->webview().executar_script(script);
 }
 
 void ajustar_zoom(plataforma::Aplicacao& app, ModoZoom modo, double passo) {
@@ -37,7 +37,7 @@ void ajustar_zoom(plataforma::Aplicacao& app, ModoZoom modo, double passo) {
         atual = estado.perfil.valor.zoom;
     }
     const double fator = calcular_zoom(atual, modo, passo);
-    if (auto* janela = app.janela("main")) janela->webview().definir_zoom(fator);
+    if (auto* janela = app.janela(plataforma::janela_principal())) janela->webview().definir_zoom(fator);
     {
         std::lock_guard trava(estado.perfil.trava);
         estado.perfil.valor.zoom = fator;
