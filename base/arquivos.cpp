@@ -112,4 +112,10 @@ Resultado<void> gravar_atomico(const std::string& caminho, const std::string& te
     return {};
 }
 
+std::string executavel_atual() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
 }  // namespace velkora

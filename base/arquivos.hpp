@@ -41,4 +41,7 @@ enum class Temporario {
 Resultado<void> gravar_atomico(const std::string& caminho, const std::string& temporario, std::string_view bytes,
                                Temporario modo);
 
+// The running program's own file (/proc/self/exe), or empty when the system does not say.
+std::string executavel_atual();
+
 }  // namespace velkora

@@ -5,6 +5,24 @@
 
 namespace velkora {
 
+void anexar_utf8(std::string& destino, char32_t cp) {
+    if (cp < 0x80) {
+        destino += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        destino += static_cast<char>(0xC0 | (cp >> 6));
+        destino += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        destino += static_cast<char>(0xE0 | (cp >> 12));
+        destino += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        destino += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        destino += static_cast<char>(0xF0 | (cp >> 18));
+        destino += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        destino += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        destino += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 bool utf8_valido(std::string_view bytes) {
     std::size_t i = 0;
     const std::size_t n = bytes.size();

@@ -127,6 +127,9 @@ public:
     virtual bool definir_contagem(std::optional<std::int64_t> contagem) = 0;
 };
 
+// The label of the program's main window.
+constexpr std::string_view janela_principal() { return "main"; }
+
 struct ConfigJanela {
     std::string rotulo;
     std::string url;

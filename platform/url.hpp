@@ -47,6 +47,25 @@ private:
 
 std::optional<int> porta_padrao(std::string_view esquema);
 
+// The text with each byte `codificar` picks written as %XX (upper-case hex); the rest as they are.
+template <class Escolha>
+std::string codificar_percentual(std::string_view texto, Escolha codificar) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string r;
+    r.reserve(texto.size());
+    for (const char bruto : texto) {
+        const auto c = static_cast<unsigned char>(bruto);
+        if (codificar(c)) {
+            r += '%';
+            r += kHex[c >> 4];
+            r += kHex[c & 15];
+        } else {
+            r += bruto;
+        }
+    }
+    return r;
+}
+
 // application/x-www-form-urlencoded, pairs in the given order.
 std::string codificar_form(const std::vector<std::pair<std::string, std::string>>& pares);
 std::string codificar_form_componente(std::string_view texto);

@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/arquivos.hpp"
 #include "platform/atualizador.hpp"
+#include "platform/url.hpp"
 
 namespace plataforma {
 namespace {
@@ -33,27 +35,11 @@ std::string arquitetura_da_maquina() {
     return u.machine;
 }
 
-std::filesystem::path executavel_atual() {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : p;
-}
-
 std::string percentual(std::string_view valor) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string r;
-    for (unsigned char c : valor) {
-        const bool livre = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
-                           c == '.' || c == '_' || c == '~';
-        if (livre) {
-            r += static_cast<char>(c);
-        } else {
-            r += '%';
-            r += kHex[c >> 4];
-            r += kHex[c & 15];
-        }
-    }
-    return r;
+    return codificar_percentual(valor, [](unsigned char c) {
+        return !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+                 c == '.' || c == '_' || c == '~');
+    });
 }
 
 void substituir(std::string& texto, std::string_view marca, const std::string& valor) {
@@ -179,7 +165,7 @@ Resultado<std::unique_ptr<Atualizador>> criar_atualizador(ConfigAtualizador conf
     if (!chave) return erro(chave.erro());
     if (config.arquitetura.empty()) config.arquitetura = arquitetura_da_maquina();
     if (config.arquitetura.empty()) return erro("atualizador: arquitetura desconhecida");
-    if (config.executavel.empty()) config.executavel = executavel_atual();
+    if (config.executavel.empty()) config.executavel = velkora::executavel_atual();
     return std::unique_ptr<Atualizador>(std::make_unique<AtualizadorLinux>(std::move(config), *chave));
 }
 

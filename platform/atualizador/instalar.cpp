@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/descritor.hpp"
 #include "base/handle.hpp"
 #include "platform/atualizador.hpp"
 
@@ -23,14 +24,11 @@ namespace plataforma {
 namespace {
 
 namespace fs = std::filesystem;
+using velkora::Descritor;
 using velkora::erro;
 using velkora::Resultado;
 
 using Leitor = velkora::Handle<archive, archive_read_free>;
-using Descritor = std::unique_ptr<int, decltype([](int* fd) {
-                                      if (fd && *fd >= 0) ::close(*fd);
-                                      delete fd;
-                                  })>;
 
 std::string mensagem(archive* a, const char* padrao) {
     const char* m = archive_error_string(a);
@@ -97,8 +95,8 @@ Resultado<void> gravar_arquivo(archive* a, archive_entry* e, const fs::path& des
                                         : 0;
     if (declarado > restante) return excedeu();
     std::uint64_t ocupado = declarado;
-    Descritor fd(new int(::open(destino.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)));
-    if (*fd < 0) return erro("pacote: não criou " + destino.string());
+    Descritor fd(::open(destino.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return erro("pacote: não criou " + destino.string());
     for (;;) {
         const void* bloco = nullptr;
         std::size_t tamanho = 0;
@@ -112,7 +110,7 @@ Resultado<void> gravar_arquivo(archive* a, archive_entry* e, const fs::path& des
         ocupado = std::max(ocupado, fim);
         const char* p = static_cast<const char*>(bloco);
         while (tamanho > 0) {
-            ssize_t n = ::pwrite(*fd, p, tamanho, deslocamento);
+            ssize_t n = ::pwrite(fd.get(), p, tamanho, deslocamento);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return erro("pacote: falha ao gravar " + destino.string());
             p += n;
@@ -121,14 +119,12 @@ Resultado<void> gravar_arquivo(archive* a, archive_entry* e, const fs::path& des
         }
     }
     // A sparse tail would leave the file short of its stated size.
-    if (archive_entry_size_is_set(e) && ::ftruncate(*fd, archive_entry_size(e)) != 0) {
+    if (archive_entry_size_is_set(e) && ::ftruncate(fd.get(), archive_entry_size(e)) != 0) {
         return erro("pacote: falha ao gravar " + destino.string());
     }
     restante -= ocupado;
-    if (::fchmod(*fd, modo & 0777) != 0) return erro("pacote: falha ao ajustar " + destino.string());
-    int f = *fd;
-    *fd = -1;
-    if (::close(f) != 0) return erro("pacote: falha ao gravar " + destino.string());
+    if (::fchmod(fd.get(), modo & 0777) != 0) return erro("pacote: falha ao ajustar " + destino.string());
+    if (!fd.fechar()) return erro("pacote: falha ao gravar " + destino.string());
     return {};
 }
 

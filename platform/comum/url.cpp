@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/handle.hpp"
@@ -63,18 +64,7 @@ bool codificar(unsigned char c, Conjunto conjunto) {
 }
 
 std::string codificar_em(std::string_view texto, Conjunto conjunto) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string r;
-    for (unsigned char c : texto) {
-        if (codificar(c, conjunto)) {
-            r += '%';
-            r += kHex[c >> 4];
-            r += kHex[c & 15];
-        } else {
-            r += static_cast<char>(c);
-        }
-    }
-    return r;
+    return codificar_percentual(texto, [conjunto](unsigned char c) { return codificar(c, conjunto); });
 }
 
 // One part of an IPv4 address: decimal, octal after a 0, hexadecimal after 0x.
@@ -349,21 +339,12 @@ std::string Url::texto() const {
 }
 
 std::string codificar_form_componente(std::string_view texto) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string r;
-    r.reserve(texto.size() * 3);
-    for (unsigned char c : texto) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
-            c == '.' || c == '_') {
-            r += static_cast<char>(c);
-        } else if (c == ' ') {
-            r += '+';
-        } else {
-            r += '%';
-            r += kHex[c >> 4];
-            r += kHex[c & 15];
-        }
-    }
+    // Spaces stay for now and become '+' below: no other space is left by then.
+    std::string r = codificar_percentual(texto, [](unsigned char c) {
+        return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
+                 c == '-' || c == '.' || c == '_' || c == ' ');
+    });
+    std::replace(r.begin(), r.end(), ' ', '+');
     return r;
 }
 

@@ -34,12 +34,6 @@ std::string pasta_xdg(const char* base, const std::string& identificador, velkor
     return (std::filesystem::path(base) / identificador).string();
 }
 
-std::string caminho_executavel() {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : p.string();
-}
-
 // Desktop-entry quoting for one Exec argument.
 std::string citar_exec(const std::string& arg) {
     std::string r = "\"";
@@ -63,7 +57,7 @@ void pasta_privada(const velkora::Resultado<std::string>& pasta) {
 }  // namespace
 
 AplicacaoGtk::AplicacaoGtk(ConfigPlataforma config, std::vector<std::string> args, Ligacoes ligacoes)
-    : m_config(std::move(config)), m_args(std::move(args)), m_executavel(caminho_executavel()), m_ligacoes(std::move(ligacoes)),
+    : m_config(std::move(config)), m_args(std::move(args)), m_executavel(velkora::executavel_atual()), m_ligacoes(std::move(ligacoes)),
       m_tarefas(criar_tarefas(4)) {
     if (m_ligacoes.geometria) {
         if (auto pasta = pasta_config()) {
@@ -125,17 +119,13 @@ void AplicacaoGtk::construir() {
     ouvir_sinais();
     // Hidden windows and the tray keep the program alive; only an exit request ends it.
     g_application_hold(G_APPLICATION(m_app.get()));
-    auto falhar = [](const std::string& texto) {
-        std::fprintf(stderr, "erro ao iniciar o app da Velkora: %s\n", texto.c_str());
-        std::fflush(stderr);
-        std::_Exit(1);
-    };
-    if (!manipuladores().configurar) falhar("nenhuma etapa de configuração");
+    const std::string falha = "erro ao iniciar o app da Velkora: ";
+    if (!manipuladores().configurar) velkora::fatal(falha + "nenhuma etapa de configuração");
     pasta_privada(pasta_config());
     pasta_privada(pasta_dados());
     if (m_ligacoes.decidir_aceleracao) m_aceleracao = m_ligacoes.decidir_aceleracao(sondar_desenho());
     auto r = manipuladores().configurar(*this);
-    if (!r) falhar(r.erro());
+    if (!r) velkora::fatal(falha + r.erro());
     if (config().automacao) config().automacao(*this);
     if (m_ligacoes.ao_evento_app) m_ligacoes.ao_evento_app(*this, {EventoApp::Tipo::Pronto, 0});
 }
@@ -145,7 +135,7 @@ void AplicacaoGtk::construir() {
 // so a second one ends the process at once even when the path is stuck.
 void AplicacaoGtk::ouvir_sinais() {
     for (const int sinal : {SIGTERM, SIGINT, SIGHUP}) {
-        m_sinais.push_back(g_unix_signal_add(
+        m_sinais.emplace_back(g_unix_signal_add(
             sinal,
             [](gpointer p) noexcept -> gboolean {
                 auto* app = static_cast<AplicacaoGtk*>(p);
@@ -159,7 +149,6 @@ void AplicacaoGtk::ouvir_sinais() {
 
 void AplicacaoGtk::parar_sinais() {
     if (m_sinais.empty()) return;
-    for (const guint id : m_sinais) g_source_remove(id);
     m_sinais.clear();
     // GLib restores a signal only once its last source is finalized, which for the source being
     // dispatched is after its callback returns; the quit path must not wait for that.
@@ -464,7 +453,7 @@ bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
         return !ec;
     }
     std::filesystem::create_directories(arquivo.parent_path(), ec);
-    std::string exec = citar_exec(caminho_executavel());
+    std::string exec = citar_exec(velkora::executavel_atual());
     if (m_ligacoes.inicio_sistema) {
         for (const auto& a : m_ligacoes.inicio_sistema->args) exec += " " + citar_exec(a);
     }

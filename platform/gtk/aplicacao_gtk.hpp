@@ -114,7 +114,7 @@ private:
     // The tray lives as long as the application.
     std::shared_ptr<BandejaGtk> m_bandeja;
     // Sources of the TERM, INT and HUP watches until one fires.
-    std::vector<guint> m_sinais;
+    std::vector<FonteG> m_sinais;
     std::optional<std::vector<Ref<GdkPixbuf>>> m_icones;
     // Notices wait here until the notification server has said whether it reads markup.
     std::vector<AvisoPendente> m_avisos_pendentes;

@@ -5,6 +5,7 @@
 #include "base/handle.hpp"
 #include "platform/gtk/aplicacao_gtk.hpp"
 #include "platform/gtk/janela_gtk.hpp"
+#include "platform/gtk/ponte_gtk.hpp"
 #include "platform/gtk/webview_gtk.hpp"
 
 // Last: the X11 headers define macros (None, Status) that other headers use as names.
@@ -154,10 +155,10 @@ void chamar(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gc
         g_variant_get(params, "(&s&s)", &rotulo, &fonte);
         if (auto* j = static_cast<JanelaGtk*>(g_app->janela(rotulo))) {
             auto* view = static_cast<WebViewGtk&>(j->webview()).view();
-            WebKitUserScript* us = webkit_user_script_new(fonte, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-            webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), us);
-            webkit_user_script_unref(us);
+            auto us = ScriptUsuarioG::tomar(
+                webkit_user_script_new(fonte, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+            webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), us.get());
         }
         g_dbus_method_invocation_return_value(inv, nullptr);
         return;

@@ -55,7 +55,6 @@ public:
     ~BandejaGtk() {
         if (m_vigia) g_bus_unwatch_name(m_vigia);
         if (m_registro) g_dbus_connection_unregister_object(m_bus.get(), m_registro);
-        for (auto& [id, item] : m_itens) g_signal_handlers_disconnect_by_data(item, this);
     }
 
     velkora::Resultado<void> construir() {
@@ -114,12 +113,13 @@ private:
                 }
                 dbusmenu_menuitem_property_set(mi, DBUSMENU_MENUITEM_PROP_LABEL, item.texto.c_str());
                 m_itens[item.id] = mi;
-                // The items live with the tray, and the tray with the application.
-                conectar(mi, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, [this, id = item.id](DbusmenuMenuitem*, guint) {
-                    // A copy: the handler may end the program or change the menu.
-                    const std::string escolhido = id;
-                    if (m_app.manipuladores().ao_evento_menu) m_app.manipuladores().ao_evento_menu(m_app, escolhido);
-                });
+                m_conexoes.conectar(mi, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+                                    [this, id = item.id](DbusmenuMenuitem*, guint) {
+                                        // A copy: the handler may end the program or change the menu.
+                                        const std::string escolhido = id;
+                                        if (m_app.manipuladores().ao_evento_menu)
+                                            m_app.manipuladores().ao_evento_menu(m_app, escolhido);
+                                    });
                 break;
             case ItemMenu::Tipo::Submenu:
                 dbusmenu_menuitem_property_set(mi, DBUSMENU_MENUITEM_PROP_LABEL, item.texto.c_str());
@@ -238,6 +238,8 @@ private:
     Ref<DbusmenuMenuitem> m_raiz;
     Ref<DbusmenuServer> m_servidor;
     std::map<std::string, DbusmenuMenuitem*> m_itens;
+    // Last, so the handlers end before anything they reach.
+    Conexoes m_conexoes;
 };
 
 velkora::Resultado<void> AplicacaoGtk::criar_bandeja(ConfigBandeja config) {

@@ -16,26 +16,27 @@ namespace {
 constexpr const char* kMundo = "velkora";
 constexpr const char* kCanal = "velkora";
 
-WebKitUserScript* script(std::string_view fonte, WebKitUserContentInjectedFrames quadros, const char* mundo) {
+ScriptUsuarioG script(std::string_view fonte, WebKitUserContentInjectedFrames quadros, const char* mundo) {
     std::string s(fonte);
     if (mundo) {
-        return webkit_user_script_new_for_world(s.c_str(), quadros, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mundo,
-                                                nullptr, nullptr);
+        return ScriptUsuarioG::tomar(webkit_user_script_new_for_world(
+            s.c_str(), quadros, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mundo, nullptr, nullptr));
     }
-    return webkit_user_script_new(s.c_str(), quadros, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    return ScriptUsuarioG::tomar(webkit_user_script_new(
+        s.c_str(), quadros, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
 }
 
-void adicionar(WebKitUserContentManager* ucm, WebKitUserScript* s) {
-    webkit_user_content_manager_add_script(ucm, s);
-    webkit_user_script_unref(s);
+void adicionar(WebKitUserContentManager* ucm, const ScriptUsuarioG& s) {
+    webkit_user_content_manager_add_script(ucm, s.get());
 }
 
 // One answer channel for one page call; answered once, from any thread.
 class RespostaGtk final : public Resposta {
 public:
     RespostaGtk(AplicacaoGtk& app, WebKitScriptMessageReply* reply, JSCContext* contexto)
-        : m_app(app), m_reply(webkit_script_message_reply_ref(reply)),
-          m_contexto(static_cast<JSCContext*>(g_object_ref(contexto))) {}
+        : m_app(app),
+          m_reply(RespostaScriptG::compartilhar(reply)),
+          m_contexto(Ref<JSCContext>::compartilhar(contexto)) {}
 
     ~RespostaGtk() override {
         if (!m_respondida.exchange(true)) {
@@ -53,31 +54,23 @@ public:
     }
 
 private:
+    // The references go back to the main thread, where WebKit wants them released.
     void entregar(bool ok, const nlohmann::json& valor) {
         std::string texto = nlohmann::json{{"ok", ok}, {"valor", valor}}.dump(-1, ' ', false,
                                                                                    nlohmann::json::error_handler_t::replace);
-        WebKitScriptMessageReply* reply = std::exchange(m_reply, nullptr);
-        JSCContext* contexto = std::exchange(m_contexto, nullptr);
-        m_app.no_principal([reply, contexto, texto] {
-            auto v = Ref<JSCValue>::tomar(jsc_value_new_string(contexto, texto.c_str()));
-            webkit_script_message_reply_return_value(reply, v.get());
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(contexto);
+        m_app.no_principal([reply = std::move(m_reply), contexto = std::move(m_contexto), texto] {
+            auto v = Ref<JSCValue>::tomar(jsc_value_new_string(contexto.get(), texto.c_str()));
+            webkit_script_message_reply_return_value(reply.get(), v.get());
         });
     }
     void liberar() {
-        WebKitScriptMessageReply* reply = std::exchange(m_reply, nullptr);
-        JSCContext* contexto = std::exchange(m_contexto, nullptr);
-        if (!reply && !contexto) return;
-        m_app.no_principal([reply, contexto] {
-            if (reply) webkit_script_message_reply_unref(reply);
-            if (contexto) g_object_unref(contexto);
-        });
+        if (!m_reply && !m_contexto) return;
+        m_app.no_principal([reply = std::move(m_reply), contexto = std::move(m_contexto)] {});
     }
 
     AplicacaoGtk& m_app;
-    WebKitScriptMessageReply* m_reply;
-    JSCContext* m_contexto;
+    RespostaScriptG m_reply;
+    Ref<JSCContext> m_contexto;
     std::atomic<bool> m_respondida{false};
 };
 

@@ -14,6 +14,13 @@ namespace plataforma::gtk {
 
 class WebViewGtk;
 
+// WebKit's boxed types, each with its own reference count.
+using RespostaScriptG =
+    Ref<WebKitScriptMessageReply, Contagem<WebKitScriptMessageReply, webkit_script_message_reply_ref,
+                                           webkit_script_message_reply_unref>>;
+using ScriptUsuarioG =
+    Ref<WebKitUserScript, Contagem<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>>;
+
 // A content manager with the program's scripts, the relay and the bridge's handler.
 Ref<WebKitUserContentManager> criar_conteudo(const ConfigPlataforma& config, const ConfigJanela& janela);
 // Hands the web view's page calls to the program for as long as the connections last.

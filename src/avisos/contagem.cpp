@@ -50,7 +50,7 @@ void mostrar_contagem(plataforma::Aplicacao& app, std::uint64_t contagem) {
 }
 
 void mostrar_contagem_no_principal(plataforma::Aplicacao& app, std::uint64_t contagem) {
-    if (auto* janela = app.janela("main")) {
+    if (auto* janela = app.janela(plataforma::janela_principal())) {
         // The launcher entry carries a signed count; larger ones show the largest it can.
         constexpr auto kMaximo = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
         janela->definir_contagem(contagem == 0 ? std::nullopt
@@ -60,7 +60,7 @@ void mostrar_contagem_no_principal(plataforma::Aplicacao& app, std::uint64_t con
 }
 
 bool janela_em_foco_no_principal(plataforma::Aplicacao& app) {
-    auto* janela = app.janela("main");
+    auto* janela = app.janela(plataforma::janela_principal());
     // A hidden window is never asked for focus.
     return janela && janela->visivel() && janela->em_foco();
 }

@@ -24,7 +24,7 @@ void ao_clicar_bandeja(plataforma::Aplicacao& app, const plataforma::EventoBande
 }
 
 void ao_evento_janela(plataforma::Janela& janela, const plataforma::EventoJanela& evento) {
-    if (janela.rotulo() != "main") return;
+    if (janela.rotulo() != plataforma::janela_principal()) return;
     auto& app = janela.aplicacao();
     auto& estado = app.estado<Estado>();
     using Tipo = plataforma::EventoJanela::Tipo;

@@ -26,14 +26,14 @@ double calcular_zoom(std::optional<double> atual, ModoZoom modo, double passo) {
 }
 
 void executar_script(plataforma::Aplicacao& app, const std::string& script) {
-    if (auto* janela = app.janela("main")) janela->webview().executar_script(script);
+    if (auto* janela = app.janela(plataforma::janela_principal())) janela->webview().executar_script(script);
 }
 
 void ajustar_zoom(plataforma::Aplicacao& app, ModoZoom modo, double passo) {
     auto& estado = app.estado<Estado>();
     const auto atual = estado.perfil.com([](const Perfil& p) { return p.zoom; });
     const double fator = calcular_zoom(atual, modo, passo);
-    if (auto* janela = app.janela("main")) janela->webview().definir_zoom(fator);
+    if (auto* janela = app.janela(plataforma::janela_principal())) janela->webview().definir_zoom(fator);
     estado.perfil.com([fator](Perfil& p) { p.zoom = fator; });
     salvar_perfil(estado);
 }

@@ -246,7 +246,7 @@ bool barra_escura(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 void cor_topo(plataforma::Aplicacao& app, const std::string& rotulo_janela, std::uint8_t r, std::uint8_t g,
               std::uint8_t b) {
-    if (rotulo_janela != "main") return;
+    if (rotulo_janela != plataforma::janela_principal()) return;
     if (auto* janela = app.janela(rotulo_janela)) janela->definir_cor_fundo(r, g, b);
     const bool escura = barra_escura(r, g, b);
     app.no_principal([&app, rotulo_janela, escura] {

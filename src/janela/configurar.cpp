@@ -54,7 +54,7 @@ Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto) 
     const std::string versao = app.estado<Contexto>().pacote.versao.texto();
 
     plataforma::ConfigJanela c;
-    c.rotulo = "main";
+    c.rotulo = plataforma::janela_principal();
     c.url = url_local("index.html").texto();
     c.titulo = std::string(dados(sabor).nome);
     c.largura = 1440;
@@ -89,7 +89,7 @@ void ligar_janela(plataforma::Aplicacao& app) {
 }
 
 void mostrar_janela_principal(plataforma::Aplicacao& app) {
-    if (auto* janela = app.janela("main")) {
+    if (auto* janela = app.janela(plataforma::janela_principal())) {
         janela->desminimizar();
         janela->mostrar();
         janela->focar();

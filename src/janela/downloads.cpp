@@ -79,28 +79,10 @@ std::vector<char32_t> decodificar(std::string_view bytes) {
     return r;
 }
 
-void codificar(std::string& s, char32_t cp) {
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string texto_utf8(std::string_view bytes) {
     if (utf8_valido(bytes)) return std::string(bytes);
     std::string r;
-    for (char32_t cp : decodificar(bytes)) codificar(r, cp);
+    for (char32_t cp : decodificar(bytes)) anexar_utf8(r, cp);
     return r;
 }
 
@@ -173,7 +155,7 @@ std::string limpar_nome_arquivo(std::string_view nome) {
     std::size_t mantidos = 0;
     for (char32_t c : decodificar(nome)) {
         if (descartado(c)) continue;
-        codificar(limpo, c);
+        anexar_utf8(limpo, c);
         if (++mantidos == kMaximoCaracteres) break;
     }
     std::string_view t = aparar_espacos(limpo);

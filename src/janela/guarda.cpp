@@ -37,7 +37,7 @@ bool ao_navegar(plataforma::WebView& webview, const std::string& texto, platafor
             abrir_fora(app, *url);
             return false;
         case Decisao::Bloqueado:
-            if (webview.rotulo() == "main") {
+            if (webview.rotulo() == plataforma::janela_principal()) {
                 verificar_sessao(app);
             } else if (auto* janela = app.janela(webview.rotulo())) {
                 janela->fechar();

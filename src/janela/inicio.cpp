@@ -55,7 +55,7 @@ void mostrar_entrada(plataforma::Aplicacao& app, std::string_view motivo) {
 }
 
 void navegar_principal(plataforma::Aplicacao& app, const std::string& endereco) {
-    if (auto* janela = app.janela("main")) janela->webview().navegar(endereco);
+    if (auto* janela = app.janela(plataforma::janela_principal())) janela->webview().navegar(endereco);
 }
 
 void voltar_para_entrada(plataforma::Aplicacao& app, std::string_view motivo) {
@@ -65,7 +65,7 @@ void voltar_para_entrada(plataforma::Aplicacao& app, std::string_view motivo) {
 }
 
 void limpar_e_navegar(plataforma::Aplicacao& app, const std::string& endereco) {
-    auto* janela = app.janela("main");
+    auto* janela = app.janela(plataforma::janela_principal());
     if (!janela) return;
     janela->webview().limpar_dados();
     janela->definir_contagem(std::nullopt);
@@ -83,7 +83,7 @@ void ir_para_inicio(plataforma::Aplicacao& app) {
 }
 
 void gravar_cookies_e_navegar(plataforma::Aplicacao& app, const plataforma::Url& inicio, const std::string& token) {
-    auto* janela = app.janela("main");
+    auto* janela = app.janela(plataforma::janela_principal());
     if (!janela) return;
     auto& webview = janela->webview();
     const std::string host = inicio.host().empty() ? "localhost" : inicio.host();
@@ -99,11 +99,11 @@ void gravar_cookies_e_navegar(plataforma::Aplicacao& app, const plataforma::Url&
     // The requests finish in the order asked: the set, its one retry, then the navigation.
     webview.gravar_cookie(cookie, [&app, cookie, destino](bool gravou) {
         auto navegar = [&app, destino](bool) {
-            if (auto* j = app.janela("main")) j->webview().navegar(destino);
+            if (auto* j = app.janela(plataforma::janela_principal())) j->webview().navegar(destino);
         };
         if (gravou) {
             navegar(true);
-        } else if (auto* j = app.janela("main")) {
+        } else if (auto* j = app.janela(plataforma::janela_principal())) {
             j->webview().gravar_cookie(cookie, navegar);
         }
     });

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/aplicacao.hpp"
 #include "platform/url.hpp"
 
 namespace velkora {
 namespace {
-
-constexpr std::string_view kJanelaPrincipal = "main";
 
 // Commands granted to local pages and to the service's pages.
 constexpr std::array<std::string_view, 7> kComandosAmbos = {
@@ -17,9 +16,11 @@ constexpr std::array<std::string_view, 7> kComandosAmbos = {
 // Commands only the entry page may call.
 constexpr std::array<std::string_view, 2> kComandosSoLocais = {"abrir", "entrar"};
 
-Concessao local() { return {{std::string(kJanelaPrincipal)}, {}, std::nullopt}; }
+Concessao local() { return {{std::string(plataforma::janela_principal())}, {}, std::nullopt}; }
 
-Concessao remota(std::string padrao) { return {{std::string(kJanelaPrincipal)}, {}, std::move(padrao)}; }
+Concessao remota(std::string padrao) {
+    return {{std::string(plataforma::janela_principal())}, {}, std::move(padrao)};
+}
 
 // The origin with "www." before its host, e.g. https://www.velkora.com.br/.
 std::string com_www(std::string_view base) {

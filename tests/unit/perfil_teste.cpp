@@ -383,7 +383,7 @@ TEST_F(PerfilArquivo, primeira_gravacao_guarda_o_ilegivel) {
     Estado estado;
     estado.caminho_perfil = caminho.string();
     auto leitura = ler_arquivo_perfil(estado.caminho_perfil);
-    estado.perfil.valor = leitura.perfil;
+    estado.perfil.definir(leitura.perfil);
     estado.perfil_ilegivel = leitura.ilegivel;
 
     salvar_perfil(estado);
@@ -393,7 +393,7 @@ TEST_F(PerfilArquivo, primeira_gravacao_guarda_o_ilegivel) {
     EXPECT_EQ(ler_bytes(caminho), perfil_para_texto(Perfil{}));
 
     // Only the first save: the file it replaced was its own.
-    estado.perfil.valor.zoom = 1.5;
+    estado.perfil.com([](Perfil& p) { p.zoom = 1.5; });
     salvar_perfil(estado);
     EXPECT_EQ(ler_bytes(guardado), ruim);
     EXPECT_EQ(ler_perfil(caminho.string()).zoom, 1.5);

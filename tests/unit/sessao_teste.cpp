@@ -90,6 +90,29 @@ TEST(SessaoTexto, utf8_valido_recusa_formas_erradas) {
     }
 }
 
+// Each length's first and last scalar value.
+TEST(SessaoTexto, anexar_utf8_nas_fronteiras_de_tamanho) {
+    const struct {
+        char32_t cp;
+        std::string_view bytes;
+    } casos[] = {
+        {0x0, std::string_view("\0", 1)},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& caso : casos) {
+        std::string s = "a";
+        anexar_utf8(s, caso.cp);
+        EXPECT_EQ(s, "a" + std::string(caso.bytes)) << static_cast<unsigned>(caso.cp);
+        EXPECT_TRUE(utf8_valido(s));
+    }
+}
+
 class SessaoArquivo : public ::testing::Test {
 protected:
     PastaTemporaria pasta;
