@@ -83,7 +83,7 @@ ResultadoVerificacao verificar_atualizacao(plataforma::Aplicacao& app, RelatarEr
     AtualizacaoPronta p{(*lancamento)->versao, (*lancamento)->notas.value_or("")};
     estado.atualizacao_pendente.definir(AtualizacaoBaixada{std::move(**lancamento), std::move(*pacote)});
     app.no_principal([&app, carga = p.para_json()] { app.emitir_evento("atualizacao-pronta", carga); });
-    notificar(app, fmt::format("{0} {1} pronto", dados_sabor(estado.sabor).nome, p.versao),
+    notificar(app, fmt::format("{0} {1} pronto", dados(estado.sabor).nome, p.versao),
               "A versão nova entra quando você fechar o app.");
     return pronta(std::move(p));
 }

@@ -56,7 +56,7 @@ void mostrar_contagem_no_principal(plataforma::Aplicacao& app, std::uint64_t con
         janela->definir_contagem(contagem == 0 ? std::nullopt
                                                : std::optional<std::int64_t>(std::min(contagem, kMaximo)));
     }
-    app.definir_dica_bandeja(texto_dica(dados_sabor(app.estado<Estado>().sabor).nome, contagem));
+    app.definir_dica_bandeja(texto_dica(dados(app.estado<Estado>().sabor).nome, contagem));
 }
 
 bool janela_em_foco_no_principal(plataforma::Aplicacao& app) {

@@ -61,7 +61,7 @@ std::string registro_avisador(std::string_view proprio, std::uint64_t agora) {
 }
 
 bool eleger_avisador(plataforma::Aplicacao& app, std::uint64_t agora) {
-    const std::string_view proprio = dados_sabor(app.estado<Estado>().sabor).id;
+    const std::string_view proprio = dados(app.estado<Estado>().sabor).id;
     const auto pasta = pasta_compartilhada(app);
     if (!pasta) return true;
     const fs::path caminho = *pasta / kArquivoAvisador;

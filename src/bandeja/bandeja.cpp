@@ -30,7 +30,7 @@ std::vector<plataforma::ItemMenu> montar_menu_bandeja(Sabor sabor, bool avisos, 
 
 Resultado<void> criar_bandeja(plataforma::Aplicacao& app) {
     auto& estado = app.estado<Estado>();
-    const auto sabor = static_cast<Sabor>(estado.sabor);
+    const auto sabor = estado.sabor;
     const bool avisos = estado.perfil.com([](const Perfil& p) { return p.prefs.notificacoes; });
     // A question the facility cannot answer counts as off.
     const bool ao_ligar = app.inicio_automatico();

@@ -40,7 +40,7 @@ void ao_evento_janela(plataforma::Janela& janela, const plataforma::EventoJanela
             estado.perfil.com([](Perfil& p) { return std::exchange(p.avisou_bandeja, true); });
         if (ja_avisou) return;
         salvar_perfil(estado);
-        const auto nome = dados_sabor(estado.sabor).nome;
+        const auto nome = dados(estado.sabor).nome;
         // The template's slot names where this desktop brings the app back: the tray icon,
         // or launching it again.
         notificar(app, fmt::format("{0} continua aberto", nome),

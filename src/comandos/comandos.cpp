@@ -174,7 +174,7 @@ Json comando_estado(plataforma::Aplicacao& app) {
     const Json atualizacao = estado.atualizacao_pendente.com([](const std::optional<AtualizacaoBaixada>& a) {
         return a ? Json(a->lancamento.versao) : Json(nullptr);
     });
-    const auto& s = dados_sabor(estado.sabor);
+    const auto& s = dados(estado.sabor);
     return Json{{"app", {{"id", s.id}, {"nome", s.nome}, {"frase", s.frase}, {"cor", s.cor}}},
                 {"versao", app.estado<Contexto>().pacote.versao.texto()},
                 {"so", "Mac"},

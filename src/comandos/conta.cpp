@@ -32,7 +32,7 @@ Resultado<nlohmann::json> entrar(plataforma::Aplicacao& app, const std::string& 
     pedido.corpo_form = plataforma::codificar_form({{"acao", "entrar"},
                                                     {"email", email},
                                                     {"senha", senha},
-                                                    {"app", std::string(dados_sabor(estado.sabor).id)},
+                                                    {"app", std::string(dados(estado.sabor).id)},
                                                     {"aparelho", "Mac"}});
     auto resposta = ler_resposta(estado.cliente->enviar(pedido));
     switch (resposta.classe) {

@@ -16,6 +16,7 @@
 #include "platform/atualizador.hpp"
 #include "platform/http.hpp"
 #include "platform/tarefas.hpp"
+#include "sabor/sabor.hpp"
 
 namespace velkora {
 
@@ -69,7 +70,7 @@ struct Estado {
     Travado<std::optional<AtualizacaoBaixada>> atualizacao_pendente;
     Travado<std::optional<GuardaSessao>> guarda_sessao;
     plataforma::Despertador acordar_avisos;
-    std::uint8_t sabor = 0;
+    Sabor sabor = Sabor::Painel;
     std::atomic<bool> verificando{false};
     std::atomic<bool> pagina_do_servico{false};
     // perfil.json was there at start but could not be read; cleared by the save that keeps it.

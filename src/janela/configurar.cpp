@@ -35,7 +35,7 @@ Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto,
     estado->caminho_sessao = (std::filesystem::path(*pasta_dados) / "sessao").string();
     estado->token.definir(ler_sessao(estado->caminho_sessao));
     estado->cliente = std::move(cliente);
-    estado->sabor = static_cast<std::uint8_t>(sabor);
+    estado->sabor = sabor;
     app.registrar(estado);
     ligar_janela(app);
 
@@ -50,7 +50,7 @@ Resultado<void> configurar(plataforma::Aplicacao& app, bool oculto,
 
 Resultado<void> criar_janela_principal(plataforma::Aplicacao& app, bool oculto) {
     auto& estado = app.estado<Estado>();
-    const Sabor sabor = static_cast<Sabor>(estado.sabor);
+    const Sabor sabor = estado.sabor;
     const std::string versao = app.estado<Contexto>().pacote.versao.texto();
 
     plataforma::ConfigJanela c;

@@ -78,7 +78,7 @@ void ir_para_inicio(plataforma::Aplicacao& app) {
         mostrar_entrada(app, "");
         return;
     }
-    auto inicio = endereco_inicio(static_cast<Sabor>(app.estado<Estado>().sabor));
+    auto inicio = endereco_inicio(app.estado<Estado>().sabor);
     app.no_principal([&app, inicio, t = std::move(*token)] { gravar_cookies_e_navegar(app, inicio, t); });
 }
 

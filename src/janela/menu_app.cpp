@@ -39,7 +39,7 @@ std::vector<plataforma::ItemMenu> montar_menu_app(Sabor sabor, const std::string
 }
 
 Resultado<void> criar_menu_app(plataforma::Aplicacao& app) {
-    const auto sabor = static_cast<Sabor>(app.estado<Estado>().sabor);
+    const auto sabor = app.estado<Estado>().sabor;
     return app.instalar_menu_app(montar_menu_app(sabor, app.estado<Contexto>().pacote.versao.texto()));
 }
 

@@ -82,7 +82,7 @@ plataforma::Janela* ao_pedir_janela(plataforma::WebView& webview, const std::str
     }
 
     const std::string rotulo = proximo_rotulo_janela();
-    const Sabor sabor = static_cast<Sabor>(app.estado<Estado>().sabor);
+    const Sabor sabor = app.estado<Estado>().sabor;
     plataforma::ConfigJanela c;
     c.rotulo = rotulo;
     c.url = "about:blank";

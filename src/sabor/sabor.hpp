@@ -30,7 +30,6 @@ inline constexpr std::array<DadosSabor, 4> kSabores{{
 
 // Any thread, as every function below.
 inline const DadosSabor& dados(Sabor s) { return kSabores[static_cast<std::uint8_t>(s) & 3]; }
-inline const DadosSabor& dados_sabor(std::uint8_t s) { return kSabores[s & 3]; }
 
 Sabor sabor_do_identificador(std::string_view identificador);
 

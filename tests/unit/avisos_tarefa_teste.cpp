@@ -44,7 +44,7 @@ TEST(Contagem, texto_da_dica) {
 
 TEST(Contagem, mostra_no_emblema_e_na_dica_com_o_nome_do_sabor) {
     AppTeste f{unidade::JanelaInicial::Principal};
-    f.estado->sabor = static_cast<std::uint8_t>(Sabor::Pro);
+    f.estado->sabor = Sabor::Pro;
     const struct {
         std::uint64_t contagem;
         std::optional<std::int64_t> emblema;

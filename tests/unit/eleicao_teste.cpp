@@ -67,7 +67,7 @@ TEST(Eleicao, decide_pelo_arquivo_numa_pasta_de_verdade) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         AppTeste f;
-        f.estado->sabor = static_cast<std::uint8_t>(c.proprio);
+        f.estado->sabor = c.proprio;
         const fs::path arquivo = f.pasta / "velkora-avisos.json";
         if (c.conteudo) escrever_bytes(arquivo, *c.conteudo);
 
@@ -85,9 +85,9 @@ TEST(Eleicao, decide_pelo_arquivo_numa_pasta_de_verdade) {
 
 TEST(Eleicao, quem_cede_passa_a_reivindicar_quando_o_outro_se_cala) {
     AppTeste painel;
-    painel.estado->sabor = static_cast<std::uint8_t>(Sabor::Painel);
+    painel.estado->sabor = Sabor::Painel;
     AppTeste pro;
-    pro.estado->sabor = static_cast<std::uint8_t>(Sabor::Pro);
+    pro.estado->sabor = Sabor::Pro;
     // Both share the parent of their data folders.
     pro.app.dados = painel.app.dados;
 
@@ -177,7 +177,7 @@ TEST(Eleicao, arquivo_que_nao_e_um_registro_comum_conta_como_ilegivel) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         AppTeste f;
-        f.estado->sabor = static_cast<std::uint8_t>(Sabor::Pro);
+        f.estado->sabor = Sabor::Pro;
         c.plantar(f.pasta.caminho());
         EXPECT_TRUE(eleger_avisador(f.app, kAgora));
         const fs::path arquivo = f.pasta / "velkora-avisos.json";
@@ -192,7 +192,7 @@ TEST(Eleicao, arquivo_que_nao_e_um_registro_comum_conta_como_ilegivel) {
     }
     // Painel's record with room to spare is still read: the limit is not what decided above.
     AppTeste f;
-    f.estado->sabor = static_cast<std::uint8_t>(Sabor::Pro);
+    f.estado->sabor = Sabor::Pro;
     escrever_bytes(f.pasta / "velkora-avisos.json", do_painel + std::string(1000, ' '));
     EXPECT_FALSE(eleger_avisador(f.app, kAgora));
 }

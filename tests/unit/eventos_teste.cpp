@@ -76,7 +76,7 @@ TEST_F(EventosJanela, fechar_em_segundo_plano_oculta_e_avisa_uma_vez) {
 }
 
 TEST_F(EventosJanela, aviso_usa_o_nome_do_sabor) {
-    f.estado->sabor = static_cast<std::uint8_t>(Sabor::Pro);
+    f.estado->sabor = Sabor::Pro;
     pedir_fechar(f.principal());
     ASSERT_EQ(f.app.notificacoes.size(), 1u);
     EXPECT_EQ(f.app.notificacoes[0].titulo, "Quillory PRO continua aberto");

@@ -67,7 +67,7 @@ struct AppTeste {
         app.registrar(std::make_shared<velkora::Contexto>(std::move(contexto)));
         estado->caminho_perfil = (pasta / "config" / "perfil.json").string();
         estado->caminho_sessao = (pasta / "dados" / "sessao").string();
-        estado->sabor = static_cast<std::uint8_t>(Sabor::Tandrel);
+        estado->sabor = Sabor::Tandrel;
         app.registrar(estado);
         ligar_janela(app);
         ligar_atualizacao(app);

@@ -40,7 +40,6 @@ TEST(Sabor, tabela_de_cada_sabor) {
         EXPECT_EQ(d.frase, c.frase);
         EXPECT_EQ(d.cor, c.cor);
         EXPECT_EQ(d.inicio, c.inicio);
-        EXPECT_EQ(&dados_sabor(static_cast<std::uint8_t>(c.sabor)), &d);
     }
 }
 
