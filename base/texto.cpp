@@ -65,7 +65,7 @@ bool utf8_valido(std::string_view bytes) {
 namespace {
 
 // UTF-8 forms of the White_Space characters outside ASCII.
-constexpr std::array<std::string_view, 19> k_espacos_largos = {
+constexpr std::array<std::string_view, 19> kEspacosLargos = {
     "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
     "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
     "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
@@ -84,7 +84,7 @@ std::size_t espaco_na_ponta(std::string_view t, Ponta ponta) {
     const bool no_fim = ponta == Ponta::fim;
     if (espaco_ascii(no_fim ? t.back() : t.front())) return 1;
     auto casa = [&](std::string_view e) { return no_fim ? t.ends_with(e) : t.starts_with(e); };
-    for (auto e : k_espacos_largos)
+    for (auto e : kEspacosLargos)
         if (casa(e)) return e.size();
     return 0;
 }

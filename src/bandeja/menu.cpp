@@ -71,7 +71,7 @@ void ao_evento_menu(plataforma::Aplicacao& app, const std::string& id) {
         mostrar_janela_principal(app);
         if (ler_token(app.estado<Estado>())) ir_para_inicio(app);
     } else if (id == "ajuda") {
-        app.abrir_padrao(config::PAGINA_CONTATO);
+        app.abrir_padrao(config::kPaginaContato);
     } else if (id == "voltar") {
         executar_script(app, "history.back()");
     } else if (id == "avancar") {

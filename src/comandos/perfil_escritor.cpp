@@ -15,7 +15,7 @@ namespace velkora {
 namespace {
 
 void escrever_texto_json(std::string& saida, std::string_view s) {
-    static constexpr char k_hex[] = "0123456789abcdef";
+    static constexpr char kHex[] = "0123456789abcdef";
     saida.push_back('"');
     std::size_t i = 0;
     while (i < s.size()) {
@@ -44,8 +44,8 @@ void escrever_texto_json(std::string& saida, std::string_view s) {
             default:
                 if (c < 0x20) {
                     saida.append("\\u00");
-                    saida.push_back(k_hex[c >> 4]);
-                    saida.push_back(k_hex[c & 0xF]);
+                    saida.push_back(kHex[c >> 4]);
+                    saida.push_back(kHex[c & 0xF]);
                 } else {
                     saida.push_back(static_cast<char>(c));
                 }

@@ -21,7 +21,7 @@ using campos_perfil::com_campo_na_posicao;
 using campos_perfil::com_campo_nomeado;
 
 // Skipped values may nest this deep; anything deeper is refused rather than risking the stack.
-constexpr int k_profundidade_maxima = 512;
+constexpr int kProfundidadeMaxima = 512;
 
 // A strict reader for the profile file. The general JSON libraries forgive what the file
 // format forbids (repeated members, 1.0 as an integer), so the few rules are checked here.
@@ -113,7 +113,7 @@ public:
     bool pular_valor(int profundidade) {
         const int c = espiar();
         if (c == '{' || c == '[') {
-            if (profundidade >= k_profundidade_maxima) return false;
+            if (profundidade >= kProfundidadeMaxima) return false;
             ++m_pos;
             const char fecho = c == '{' ? '}' : ']';
             espacos();

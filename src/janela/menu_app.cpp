@@ -13,7 +13,7 @@ std::vector<plataforma::ItemMenu> montar_menu_app(Sabor sabor, const std::string
     const std::string nome(dados(sabor).nome);
 
     I sobre = I::predefinido(A::Sobre, fmt::format("Sobre {0}", nome));
-    sobre.sobre = plataforma::InfoSobre{nome, versao, config::DIREITOS, config::SITE_SOBRE, config::ROTULO_SITE_SOBRE};
+    sobre.sobre = plataforma::InfoSobre{nome, versao, config::kDireitos, config::kSiteSobre, config::kRotuloSiteSobre};
 
     // Services, Hide others and Show all have no counterpart on these desktops.
     return {

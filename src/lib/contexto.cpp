@@ -47,11 +47,11 @@ std::optional<VersaoSemantica> VersaoSemantica::analisar(const std::string& text
 
 Contexto gerar_contexto() {
     Contexto c;
-    auto versao = VersaoSemantica::analisar(config::VERSAO);
+    auto versao = VersaoSemantica::analisar(config::kVersao);
     if (!versao) fatal("versão");
-    c.nome_produto = config::NOME_PRODUTO;
+    c.nome_produto = config::kNomeProduto;
     c.versao = versao->texto();
-    c.identificador = config::IDENTIFICADOR;
+    c.identificador = config::kIdentificador;
     c.api_global = true;
     c.congelar_prototipo = true;
     c.csp = diretivas_csp();
@@ -62,10 +62,10 @@ Contexto gerar_contexto() {
     c.ios_minimo = "15.0";
     c.plugins = nlohmann::ordered_json::object();
     c.plugins["updater"] = nlohmann::ordered_json::object();
-    c.plugins["updater"]["endpoints"] = nlohmann::ordered_json::array({config::ENDPOINT_ATUALIZACAO});
-    c.plugins["updater"]["pubkey"] = config::CHAVE_PUBLICA;
+    c.plugins["updater"]["endpoints"] = nlohmann::ordered_json::array({config::kEndpointAtualizacao});
+    c.plugins["updater"]["pubkey"] = config::kChavePublica;
     c.plugins["updater"]["windows"] = {{"installMode", "passive"}};
-    c.pacote = {config::NOME_PRODUTO, *versao, config::AUTORES,
+    c.pacote = {config::kNomeProduto, *versao, config::kAutores,
                 "Apps da Velkora para computador: Velkora, Quillory PRO, Quillory IA e Tandrel", "velkora-desktop"};
     c.permissoes = tabela_permissoes(config::BASE);
     c.hashes_scripts = hashes_scripts_globais();

@@ -69,19 +69,20 @@ Contexto gerar_contexto();
 
 // Compiled settings, generated from the build's cache variables.
 namespace config {
-extern const char* const NOME_PRODUTO;
-extern const char* const VERSAO;
-extern const char* const IDENTIFICADOR;
+extern const char* const kNomeProduto;
+extern const char* const kVersao;
+extern const char* const kIdentificador;
+// The service origin keeps the name it has everywhere else: BASE.
 extern const char* const BASE;
-extern const char* const ENDPOINT_ATUALIZACAO;
-extern const char* const CHAVE_PUBLICA;
+extern const char* const kEndpointAtualizacao;
+extern const char* const kChavePublica;
 // The Help item's contact page and the About panel's website and its label.
-extern const char* const PAGINA_CONTATO;
-extern const char* const SITE_SOBRE;
-extern const char* const ROTULO_SITE_SOBRE;
-extern const char* const AUTORES;
+extern const char* const kPaginaContato;
+extern const char* const kSiteSobre;
+extern const char* const kRotuloSiteSobre;
+extern const char* const kAutores;
 // The maker's rights notice in the About panel.
-extern const char* const DIREITOS;
+extern const char* const kDireitos;
 }  // namespace config
 
 }  // namespace velkora

@@ -141,7 +141,7 @@ void conferir_forma(const Json& e) {
                               {"nome", "Velkora Tandrel"},
                               {"frase", "Videochamadas com ata, direto do computador."},
                               {"cor", "#2ee59d"}}));
-    EXPECT_EQ(e["versao"], config::VERSAO);
+    EXPECT_EQ(e["versao"], config::kVersao);
     EXPECT_EQ(e["versao"], "1.0.3");
     EXPECT_EQ(e["so"], "Mac");
     EXPECT_EQ(e["site"], config::BASE);

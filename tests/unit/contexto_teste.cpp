@@ -42,9 +42,9 @@ TEST(Contexto, valores_compilados) {
 TEST(Contexto, toda_copia_da_origem_vem_da_mesma_base) {
     const std::string base = config::BASE;
     EXPECT_EQ(url_base().texto(), base);
-    EXPECT_EQ(std::string(config::PAGINA_CONTATO), base + "contato/");
-    EXPECT_EQ(std::string(config::SITE_SOBRE) + "/", base);
-    EXPECT_EQ(std::string(config::ROTULO_SITE_SOBRE), url_base().host());
+    EXPECT_EQ(std::string(config::kPaginaContato), base + "contato/");
+    EXPECT_EQ(std::string(config::kSiteSobre) + "/", base);
+    EXPECT_EQ(std::string(config::kRotuloSiteSobre), url_base().host());
     const auto tabela = gerar_contexto().permissoes;
     const auto& estado = tabela.at("estado");
     std::vector<std::string> padroes;

@@ -74,7 +74,7 @@ TEST(MenuApp, sobre_e_nomes_seguem_o_sabor) {
     const auto& sobre = *menu[0].itens[0].sobre;
     EXPECT_EQ(sobre.nome, "Quillory PRO");
     EXPECT_EQ(sobre.versao, "1.0.3");
-    EXPECT_EQ(sobre.direitos, config::DIREITOS);
+    EXPECT_EQ(sobre.direitos, config::kDireitos);
     std::string base = config::BASE;
     EXPECT_EQ(sobre.site + "/", base);
     EXPECT_EQ(sobre.rotulo_site, "127.0.0.1");

@@ -43,7 +43,7 @@ TEST(UserAgent, texto_exato_de_cada_sabor) {
 
 TEST(UserAgent, janela_principal_usa_o_texto_do_build) {
     AppTeste f(JanelaInicial::Principal);
-    EXPECT_EQ(f.principal().config.user_agent, kSafari + " VelkoraApp/" + config::VERSAO + " (tandrel)");
+    EXPECT_EQ(f.principal().config.user_agent, kSafari + " VelkoraApp/" + config::kVersao + " (tandrel)");
 }
 
 TEST(AbrirFora, so_http_https_e_mailto) {

@@ -133,7 +133,7 @@ TEST_F(PopupsEfeitos, pedido_do_servico_abre_janela_numerada_e_ligada) {
     EXPECT_EQ(popup.config.posicao, (std::pair{120, 80}));
     EXPECT_EQ(popup.config.largura, 520);
     EXPECT_EQ(popup.config.altura, 380);
-    EXPECT_EQ(popup.config.user_agent, montar_user_agent(Sabor::Tandrel, config::VERSAO));
+    EXPECT_EQ(popup.config.user_agent, montar_user_agent(Sabor::Tandrel, config::kVersao));
     // No page script, no load or media handler: only title, downloads and new windows.
     EXPECT_TRUE(popup.config.scripts_topo.empty());
     EXPECT_FALSE(popup.config.ao_carregar);

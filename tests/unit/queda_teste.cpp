@@ -83,13 +83,13 @@ bool sobrou_temporario(const fs::path& pasta) {
 }
 
 TEST(Queda, morte_ao_gravar_deixa_a_versao_velha_ou_a_nova) {
-    constexpr int k_mortes = 250;
+    constexpr int kMortes = 250;
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     teste::PastaTemporaria pasta;
     std::mt19937 sorte(std::random_device{}());
     std::uniform_int_distribution<int> atraso_us(0, 4000);
     int sobras = 0;
-    for (int morte = 0; morte < k_mortes; ++morte) {
+    for (int morte = 0; morte < kMortes; ++morte) {
         ASSERT_LT(std::chrono::steady_clock::now(), limite) << "only " << morte << " kills in time";
         Gravador g = iniciar(pasta.caminho(), "laco");
         ASSERT_GT(g.pid, 0);

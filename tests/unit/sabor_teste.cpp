@@ -73,8 +73,8 @@ TEST(Sabor, escolhido_pelo_ultimo_segmento_do_identificador) {
 }
 
 TEST(Sabor, build_de_teste_e_tandrel) {
-    EXPECT_EQ(sabor_do_identificador(config::IDENTIFICADOR), Sabor::Tandrel);
-    EXPECT_EQ(dados(Sabor::Tandrel).nome, config::NOME_PRODUTO);
+    EXPECT_EQ(sabor_do_identificador(config::kIdentificador), Sabor::Tandrel);
+    EXPECT_EQ(dados(Sabor::Tandrel).nome, config::kNomeProduto);
 }
 
 TEST(UrlBase, cada_chamada_devolve_um_valor_independente) {

@@ -27,34 +27,34 @@ using teste::escrever_bytes;
 using teste::ler_bytes;
 using teste::PastaTemporaria;
 
-const std::string k_hex = "0123456789abcdef0123456789abcdef";
-const std::string k_token = "1234567_42_" + k_hex;
+const std::string kHex = "0123456789abcdef0123456789abcdef";
+const std::string kToken = "1234567_42_" + kHex;
 
 TEST(Token, formato_valido) {
     const struct {
         std::string texto;
         bool valido;
     } casos[] = {
-        {k_token, true},
-        {"1_1_" + k_hex, true},
-        {std::string(20, '9') + "_" + std::string(12, '9') + "_" + k_hex, true},
-        {std::string(21, '9') + "_1_" + k_hex, false},
-        {"1_" + std::string(13, '9') + "_" + k_hex, false},
-        {"1_1_" + k_hex.substr(1), false},
-        {"1_1_" + k_hex + "a", false},
+        {kToken, true},
+        {"1_1_" + kHex, true},
+        {std::string(20, '9') + "_" + std::string(12, '9') + "_" + kHex, true},
+        {std::string(21, '9') + "_1_" + kHex, false},
+        {"1_" + std::string(13, '9') + "_" + kHex, false},
+        {"1_1_" + kHex.substr(1), false},
+        {"1_1_" + kHex + "a", false},
         {"1_1_0123456789ABCDEF0123456789abcdef", false},
         {"1_1_0123456789abcdeg0123456789abcdef", false},
-        {k_token + "_1", false},
-        {"1__1_" + k_hex, false},
-        {"1__" + k_hex, false},
-        {"_1_" + k_hex, false},
+        {kToken + "_1", false},
+        {"1__1_" + kHex, false},
+        {"1__" + kHex, false},
+        {"_1_" + kHex, false},
         {"1_1_", false},
-        {"1_1" + k_hex, false},
-        {" " + k_token, false},
-        {k_token + "\n", false},
-        {"1 _1_" + k_hex, false},
-        {"a_1_" + k_hex, false},
-        {"\xD9\xA1_1_" + k_hex, false},  // ARABIC-INDIC DIGIT ONE is not an ASCII digit
+        {"1_1" + kHex, false},
+        {" " + kToken, false},
+        {kToken + "\n", false},
+        {"1 _1_" + kHex, false},
+        {"a_1_" + kHex, false},
+        {"\xD9\xA1_1_" + kHex, false},  // ARABIC-INDIC DIGIT ONE is not an ASCII digit
         {"", false},
     };
     for (const auto& caso : casos) {
@@ -124,15 +124,15 @@ TEST_F(SessaoArquivo, leitura_na_partida) {
         std::string conteudo;
         std::optional<std::string> token;
     } casos[] = {
-        {k_token, k_token},
-        {k_token + "\n", k_token},
-        {"\r\n\t " + k_token + " \r\n", k_token},
-        {"\xC2\xA0" + k_token + "\xE3\x80\x80", k_token},
-        {"\xE2\x80\x8B" + k_token, std::nullopt},
-        {k_token + "x", std::nullopt},
+        {kToken, kToken},
+        {kToken + "\n", kToken},
+        {"\r\n\t " + kToken + " \r\n", kToken},
+        {"\xC2\xA0" + kToken + "\xE3\x80\x80", kToken},
+        {"\xE2\x80\x8B" + kToken, std::nullopt},
+        {kToken + "x", std::nullopt},
         {"", std::nullopt},
-        {"\xFF" + k_token, std::nullopt},
-        {k_token + "\n\xC3", std::nullopt},
+        {"\xFF" + kToken, std::nullopt},
+        {kToken + "\n\xC3", std::nullopt},
     };
     for (const auto& caso : casos) {
         escrever_bytes(sessao, caso.conteudo);
@@ -146,14 +146,14 @@ TEST_F(SessaoArquivo, leitura_na_partida) {
 TEST_F(SessaoArquivo, gravar_cria_arquivo_so_do_dono) {
     const fs::path caminho = pasta / "dados/app/sessao";
     const mode_t antiga = ::umask(022);
-    gravar_sessao(caminho.string(), k_token);
+    gravar_sessao(caminho.string(), kToken);
     ::umask(antiga);
-    EXPECT_EQ(ler_bytes(caminho), k_token);
+    EXPECT_EQ(ler_bytes(caminho), kToken);
     struct stat st {};
     ASSERT_EQ(::stat(caminho.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(fs::exists(pasta / "dados/app/sessao.tmp"));
-    EXPECT_EQ(ler_sessao(caminho.string()), k_token);
+    EXPECT_EQ(ler_sessao(caminho.string()), kToken);
 }
 
 TEST_F(SessaoArquivo, temporario_antigo_e_removido) {
@@ -161,8 +161,8 @@ TEST_F(SessaoArquivo, temporario_antigo_e_removido) {
     escrever_bytes(temporario, "resto de uma escrita antiga, mais longo que o token " + std::string(100, 'x'));
     fs::permissions(temporario, fs::perms(0644));
     escrever_bytes(sessao, "velho");
-    gravar_sessao(sessao.string(), k_token);
-    EXPECT_EQ(ler_bytes(sessao), k_token);
+    gravar_sessao(sessao.string(), kToken);
+    EXPECT_EQ(ler_bytes(sessao), kToken);
     EXPECT_FALSE(fs::exists(temporario));
     struct stat st {};
     ASSERT_EQ(::stat(sessao.c_str(), &st), 0);
@@ -173,7 +173,7 @@ TEST_F(SessaoArquivo, apagar_sem_arquivo_nao_faz_nada) {
     gravar_sessao(sessao.string(), std::nullopt);
     EXPECT_FALSE(fs::exists(sessao));
     EXPECT_TRUE(fs::is_empty(sessao.parent_path()));
-    escrever_bytes(sessao, k_token);
+    escrever_bytes(sessao, kToken);
     gravar_sessao(sessao.string(), std::nullopt);
     EXPECT_FALSE(fs::exists(sessao));
 }
@@ -189,7 +189,7 @@ TEST_F(SessaoArquivo, definir_token_em_paralelo_deixa_arquivo_igual_a_memoria) {
                     if ((t + i + rodada) % 4 == 0) {
                         definir_token(estado, std::nullopt);
                     } else {
-                        definir_token(estado, std::to_string(t) + "_" + std::to_string(i) + "_" + k_hex);
+                        definir_token(estado, std::to_string(t) + "_" + std::to_string(i) + "_" + kHex);
                     }
                 }
             });
@@ -214,8 +214,8 @@ TEST_F(SessaoArquivo, limpar_sessao_mantem_ultimo_email) {
         p.ultimo_email = "ana@x";
         p.prefs.som = false;
     });
-    definir_token(estado, k_token);
-    ASSERT_EQ(ler_bytes(sessao), k_token);
+    definir_token(estado, kToken);
+    ASSERT_EQ(ler_bytes(sessao), kToken);
 
     limpar_sessao(estado);
 
