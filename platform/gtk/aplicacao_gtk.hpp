@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "platform/aplicacao.hpp"
+#include "platform/bandeja.hpp"
+#include "platform/construtor.hpp"
+#include "platform/desenho.hpp"
 #include "platform/gtk/geometria_gtk.hpp"
 #include "platform/gtk/gobjeto.hpp"
 #include "platform/gtk/sinais.hpp"
+#include "platform/janela.hpp"
+#include "platform/menu.hpp"
 
 namespace plataforma::gtk {
 

@@ -11,6 +11,7 @@
 #include "platform/gtk/janela_gtk.hpp"
 #include "platform/gtk/sinais.hpp"
 #include "platform/gtk/webview_gtk.hpp"
+#include "platform/menu.hpp"
 
 namespace plataforma::gtk {
 
