@@ -23,6 +23,9 @@ namespace plataforma::gtk {
 class BandejaGtk;
 class JanelaGtk;
 
+// The program's own path as the kernel names it now; empty when it cannot be read.
+std::string caminho_executavel();
+
 // The shell's wiring, gathered by the builder in registration order and fixed
 // before the loop starts.
 struct Ligacoes {
@@ -37,7 +40,8 @@ struct Ligacoes {
 
 // The GTK application: the event loop, the windows, the web context they share and
 // the desktop services reached over the session bus. Main thread unless a method
-// of Aplicacao says otherwise.
+// of Aplicacao says otherwise. Life, signals and windows in aplicacao_gtk.cpp; the
+// folders, notices, open/reveal and autostart each in their own file.
 class AplicacaoGtk final : public Aplicacao {
 public:
     AplicacaoGtk(ConfigPlataforma config, std::vector<std::string> args, Ligacoes ligacoes);
@@ -97,6 +101,8 @@ private:
     enum class Capacidades { Desconhecidas, Pedidas, Sabidas };
 
     void construir();
+    // The user's cache folder for the web context, named after the identifier.
+    velkora::Resultado<std::string> pasta_cache();
     // Sends the notices waiting for the server's capabilities.
     void enviar_avisos();
     void salvar_geometria();
