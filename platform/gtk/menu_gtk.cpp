@@ -15,10 +15,6 @@
 
 namespace plataforma::gtk {
 
-void WebViewGtk::executar_script(const std::string& script) {
-    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-}
-
 namespace {
 
 using Acao = ItemMenu::Acao;
