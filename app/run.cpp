@@ -19,6 +19,7 @@
 #include "lib/contexto.hpp"
 #include "platform/aplicacao.hpp"
 #include "platform/atualizador.hpp"
+#include "platform/construtor.hpp"
 #include "platform/http.hpp"
 #include "sabor/sabor.hpp"
 

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <string>
 #include <utility>
 
 #include "base/arquivos.hpp"
@@ -18,32 +19,10 @@
 #include "platform/gtk/esquema_gtk.hpp"
 #include "platform/gtk/icones_gtk.hpp"
 #include "platform/gtk/janela_gtk.hpp"
-#include "platform/inicio_sistema.hpp"
-#include "platform/notificacao.hpp"
 
 namespace plataforma::gtk {
 
 namespace {
-
-std::string pasta_xdg(const char* base, const std::string& identificador, velkora::Resultado<std::string>* falha,
-                      const char* o_que) {
-    if (!base || !g_path_is_absolute(base) || identificador.empty()) {
-        *falha = velkora::erro(std::string("não foi possível determinar a pasta de ") + o_que);
-        return {};
-    }
-    return (std::filesystem::path(base) / identificador).string();
-}
-
-// Desktop-entry quoting for one Exec argument.
-std::string citar_exec(const std::string& arg) {
-    std::string r = "\"";
-    for (char c : arg) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') r += '\\';
-        if (c == '%') r += '%';
-        r += c;
-    }
-    return r + "\"";
-}
 
 // The session token lives in these folders (the session file and the web view's cookie
 // store): only their owner may enter them, as with a browser's profile folder.
@@ -164,9 +143,8 @@ WebKitWebContext* AplicacaoGtk::contexto_web() {
         std::string base = dados ? *dados + "/webkit" : std::string();
         // What can be fetched again belongs with the user's caches, which backups skip and
         // cleaners empty, not with the data folder.
-        velkora::Resultado<std::string> sem_cache = std::string();
-        const std::string cache =
-            pasta_xdg(g_get_user_cache_dir(), m_config.identificador, &sem_cache, "cache");
+        auto pasta_cache = this->pasta_cache();
+        const std::string cache = pasta_cache ? *pasta_cache : std::string();
         auto gerente = Ref<WebKitWebsiteDataManager>::tomar(webkit_website_data_manager_new(
             "base-data-directory", base.empty() ? nullptr : base.c_str(), "base-cache-directory",
             cache.empty() ? nullptr : cache.c_str(), nullptr));
@@ -247,27 +225,6 @@ bool AplicacaoGtk::no_principal(std::function<void()> fn) {
     return true;
 }
 
-velkora::Resultado<std::string> AplicacaoGtk::pasta_config() {
-    velkora::Resultado<std::string> r = std::string();
-    auto p = pasta_xdg(g_get_user_config_dir(), m_config.identificador, &r, "configuração");
-    if (!r) return r;
-    return p;
-}
-
-velkora::Resultado<std::string> AplicacaoGtk::pasta_dados() {
-    velkora::Resultado<std::string> r = std::string();
-    auto p = pasta_xdg(g_get_user_data_dir(), m_config.identificador, &r, "dados");
-    if (!r) return r;
-    return p;
-}
-
-std::optional<std::string> AplicacaoGtk::pasta_downloads() {
-    if (const char* d = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); d && *d) return std::string(d);
-    const char* home = g_get_home_dir();
-    if (!home || !*home) return std::nullopt;
-    return (std::filesystem::path(home) / "Downloads").string();
-}
-
 void AplicacaoGtk::sair(int codigo) {
     m_codigo = codigo;
     if (m_ligacoes.ao_evento_app) m_ligacoes.ao_evento_app(*this, {EventoApp::Tipo::SaidaPedida, codigo});
@@ -285,195 +242,9 @@ GDBusConnection* AplicacaoGtk::barramento() {
     return m_app ? g_application_get_dbus_connection(G_APPLICATION(m_app.get())) : nullptr;
 }
 
-
-namespace {
-// The notices ask for the sound "Glass"; the freedesktop sound theme has it as
-// message-new-instant.
-std::string som_do_tema(const std::string& som) {
-    if (som == "Glass") return "message-new-instant";
-    return som;
-}
-
-// The notification spec's raw image: width, height, row stride, alpha, bits per sample,
-// channels, pixels.
-GVariant* dados_imagem(GdkPixbuf* imagem) {
-    const gsize tamanho = gdk_pixbuf_get_byte_length(imagem);
-    GVariant* pixels =
-        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, gdk_pixbuf_read_pixels(imagem), tamanho, 1);
-    return g_variant_new("(iiibii@ay)", gdk_pixbuf_get_width(imagem), gdk_pixbuf_get_height(imagem),
-                         gdk_pixbuf_get_rowstride(imagem), gdk_pixbuf_get_has_alpha(imagem),
-                         gdk_pixbuf_get_bits_per_sample(imagem), gdk_pixbuf_get_n_channels(imagem), pixels);
-}
-}  // namespace
-
 const std::vector<Ref<GdkPixbuf>>& AplicacaoGtk::icones() {
     if (!m_icones) m_icones = decodificar_icones(m_config.icones_png);
     return *m_icones;
-}
-
-void AplicacaoGtk::notificar(const std::string& titulo, const std::string& corpo,
-                             const std::optional<std::string>& som) {
-    no_principal([this, aviso = AvisoPendente{titulo, corpo, som}]() mutable {
-        m_avisos_pendentes.push_back(std::move(aviso));
-        if (m_capacidades == Capacidades::Sabidas) return enviar_avisos();
-        if (m_capacidades == Capacidades::Pedidas) return;
-        GDBusConnection* bus = barramento();
-        if (!bus) return m_avisos_pendentes.clear();
-        // Asked once: whether the server reads markup in bodies decides how every body goes.
-        m_capacidades = Capacidades::Pedidas;
-        g_dbus_connection_call(
-            bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-            "org.freedesktop.Notifications", "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
-            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-            [](GObject* origem, GAsyncResult* res, gpointer p) noexcept {
-                auto* app = static_cast<AplicacaoGtk*>(p);
-                GError* e = nullptr;
-                VarianteG v(g_dbus_connection_call_finish(G_DBUS_CONNECTION(origem), res, &e));
-                ErroG erro(e);
-                app->m_corpo_markup = false;
-                if (v) {
-                    GVariantIter* lista = nullptr;
-                    g_variant_get(v.get(), "(as)", &lista);
-                    const gchar* capacidade = nullptr;
-                    while (g_variant_iter_loop(lista, "&s", &capacidade)) {
-                        if (std::string_view(capacidade) == "body-markup") app->m_corpo_markup = true;
-                    }
-                    g_variant_iter_free(lista);
-                }
-                // No answer: these go as plain text, and the next notice asks again.
-                app->m_capacidades = v ? Capacidades::Sabidas : Capacidades::Desconhecidas;
-                app->enviar_avisos();
-            },
-            this);
-    });
-}
-
-void AplicacaoGtk::enviar_avisos() {
-    GDBusConnection* bus = barramento();
-    auto avisos = std::exchange(m_avisos_pendentes, {});
-    if (!bus) return;
-    // The installed icon by name; before installation, the compiled-in one as the image.
-    const bool no_tema = icone_no_tema(m_config.identificador);
-    constexpr int kLadoImagem = 48;
-    GdkPixbuf* imagem = no_tema ? nullptr : icone_com_lado(icones(), kLadoImagem);
-    for (const auto& aviso : avisos) {
-        GVariantBuilder dicas;
-        g_variant_builder_init(&dicas, G_VARIANT_TYPE("a{sv}"));
-        // The desktop entry names the sender, so the desktop applies this app's settings.
-        g_variant_builder_add(&dicas, "{sv}", "desktop-entry",
-                              g_variant_new_string(m_config.identificador.c_str()));
-        if (imagem) g_variant_builder_add(&dicas, "{sv}", "image-data", dados_imagem(imagem));
-        if (aviso.som) {
-            g_variant_builder_add(&dicas, "{sv}", "sound-name",
-                                  g_variant_new_string(som_do_tema(*aviso.som).c_str()));
-        }
-        const char* sem_acoes[] = {nullptr};
-        // The title is plain text for every server; the body only where markup is read.
-        const std::string titulo = corpo_notificacao(aviso.titulo, false);
-        const std::string corpo = corpo_notificacao(aviso.corpo, m_corpo_markup);
-        g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                               "org.freedesktop.Notifications", "Notify",
-                               g_variant_new("(susss^asa{sv}i)", m_config.nome_produto.c_str(), 0u,
-                                             no_tema ? m_config.identificador.c_str() : "", titulo.c_str(),
-                                             corpo.c_str(), sem_acoes, &dicas, -1),
-                               nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr, nullptr);
-    }
-}
-
-bool AplicacaoGtk::abrir_padrao(const std::string& url) {
-    return no_principal([url] {
-        GError* e = nullptr;
-        g_app_info_launch_default_for_uri(url.c_str(), nullptr, &e);
-        ErroG erro(e);
-    });
-}
-
-namespace {
-
-// One reveal on its way: the file manager first, then the folder's default application.
-struct Revelacao {
-    std::string caminho;
-    std::function<void(bool)> feito;
-};
-
-void abrir_pasta(std::unique_ptr<Revelacao> r) {
-    auto pasta = std::filesystem::is_directory(r->caminho) ? std::filesystem::path(r->caminho)
-                                                            : std::filesystem::path(r->caminho).parent_path();
-    TextoG uri_pasta(g_filename_to_uri(pasta.c_str(), nullptr, nullptr));
-    if (!uri_pasta) return r->feito(false);
-    g_app_info_launch_default_for_uri_async(
-        uri_pasta.get(), nullptr, nullptr,
-        [](GObject*, GAsyncResult* res, gpointer p) noexcept {
-            std::unique_ptr<Revelacao> r(static_cast<Revelacao*>(p));
-            GError* e = nullptr;
-            const bool aberto = g_app_info_launch_default_for_uri_finish(res, &e);
-            ErroG erro(e);
-            r->feito(aberto);
-        },
-        r.release());
-}
-
-}  // namespace
-
-void AplicacaoGtk::revelar_arquivo(const std::string& caminho, std::function<void(bool)> feito) {
-    auto r = std::make_unique<Revelacao>(Revelacao{caminho, std::move(feito)});
-    TextoG uri(g_filename_to_uri(caminho.c_str(), nullptr, nullptr));
-    if (!uri) return r->feito(false);
-    GDBusConnection* bus = barramento();
-    if (!bus) return abrir_pasta(std::move(r));
-    const char* itens[] = {uri.get(), nullptr};
-    // Asynchronous: a slow or stuck file manager must not freeze the window.
-    g_dbus_connection_call(
-        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-        "ShowItems", g_variant_new("(^ass)", itens, ""), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
-        [](GObject* origem, GAsyncResult* res, gpointer p) noexcept {
-            std::unique_ptr<Revelacao> r(static_cast<Revelacao*>(p));
-            GError* e = nullptr;
-            VarianteG v(g_dbus_connection_call_finish(G_DBUS_CONNECTION(origem), res, &e));
-            ErroG erro(e);
-            if (v) return r->feito(true);
-            // No file manager on the bus: open the enclosing folder instead.
-            abrir_pasta(std::move(r));
-        },
-        r.release());
-}
-
-namespace {
-// Named after the identifier, like the installed desktop entry it stands for.
-std::filesystem::path arquivo_autostart(const std::string& identificador) {
-    return std::filesystem::path(g_get_user_config_dir()) / "autostart" / (identificador + ".desktop");
-}
-}  // namespace
-
-bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
-    auto arquivo = arquivo_autostart(m_config.identificador);
-    std::error_code ec;
-    if (!ligado) {
-        std::filesystem::remove(arquivo, ec);
-        return !ec;
-    }
-    std::filesystem::create_directories(arquivo.parent_path(), ec);
-    std::string exec = citar_exec(velkora::executavel_atual());
-    if (m_ligacoes.inicio_sistema) {
-        for (const auto& a : m_ligacoes.inicio_sistema->args) exec += " " + citar_exec(a);
-    }
-    std::string conteudo = "[Desktop Entry]\nType=Application\nName=" + m_config.nome_pacote + "\nExec=" + exec +
-                           "\nIcon=" + m_config.identificador + "\nX-GNOME-Autostart-enabled=true\nTerminal=false\n";
-    auto tmp = arquivo;
-    tmp += ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::trunc);
-        f << conteudo;
-        if (!f) return false;
-    }
-    std::filesystem::rename(tmp, arquivo, ec);
-    return !ec;
-}
-
-bool AplicacaoGtk::inicio_automatico() {
-    // An entry the desktop's own settings switched off is there but off.
-    const auto conteudo = velkora::ler_arquivo(arquivo_autostart(m_config.identificador).string());
-    return conteudo && entrada_inicio_ligada(*conteudo);
 }
 
 void AplicacaoGtk::emitir_evento(const std::string& nome, const nlohmann::json& carga) {

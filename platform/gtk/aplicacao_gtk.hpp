@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "platform/aplicacao.hpp"
+#include "platform/bandeja.hpp"
+#include "platform/construtor.hpp"
+#include "platform/desenho.hpp"
 #include "platform/gtk/geometria_gtk.hpp"
 #include "platform/gtk/gobjeto.hpp"
 #include "platform/gtk/sinais.hpp"
+#include "platform/janela.hpp"
+#include "platform/menu.hpp"
 
 namespace plataforma::gtk {
 
@@ -32,7 +37,8 @@ struct Ligacoes {
 
 // The GTK application: the event loop, the windows, the web context they share and
 // the desktop services reached over the session bus. Main thread unless a method
-// of Aplicacao says otherwise.
+// of Aplicacao says otherwise. Life, signals and windows in aplicacao_gtk.cpp; the
+// folders, notices, open/reveal and autostart each in their own file.
 class AplicacaoGtk final : public Aplicacao {
 public:
     AplicacaoGtk(ConfigPlataforma config, std::vector<std::string> args, Ligacoes ligacoes);
@@ -92,6 +98,8 @@ private:
     enum class Capacidades { Desconhecidas, Pedidas, Sabidas };
 
     void construir();
+    // The user's cache folder for the web context, named after the identifier.
+    velkora::Resultado<std::string> pasta_cache();
     // Sends the notices waiting for the server's capabilities.
     void enviar_avisos();
     void salvar_geometria();

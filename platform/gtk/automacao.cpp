@@ -3,6 +3,7 @@
 #include "platform/automacao.hpp"
 
 #include "base/handle.hpp"
+#include "platform/aplicacao.hpp"
 #include "platform/gtk/aplicacao_gtk.hpp"
 #include "platform/gtk/janela_gtk.hpp"
 #include "platform/gtk/ponte_gtk.hpp"

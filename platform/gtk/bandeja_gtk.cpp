@@ -7,10 +7,12 @@
 #include <map>
 #include <string>
 
+#include "platform/bandeja.hpp"
 #include "platform/gtk/aplicacao_gtk.hpp"
 #include "platform/gtk/icones_gtk.hpp"
 #include "platform/gtk/sinais.hpp"
 #include "platform/gtk/webview_gtk.hpp"
+#include "platform/menu.hpp"
 
 namespace plataforma::gtk {
 

@@ -1,4 +1,9 @@
+#include "platform/construtor.hpp"
+
+#include "platform/aplicacao.hpp"
 #include "platform/gtk/aplicacao_gtk.hpp"
+#include "platform/janela.hpp"
+#include "platform/webview.hpp"
 
 namespace plataforma::gtk {
 

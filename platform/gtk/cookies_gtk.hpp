@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/aplicacao.hpp"
+#include "platform/webview.hpp"
 
 // The website data of a web view's context: cookies and everything stored. Each
 // request answers later on the main thread with whether it succeeded.

@@ -4,11 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/aplicacao.hpp"
 #include "platform/gtk/aplicacao_gtk.hpp"
 #include "platform/gtk/gobjeto.hpp"
 #include "platform/gtk/janela_gtk.hpp"
 #include "platform/gtk/sinais.hpp"
 #include "platform/gtk/webview_gtk.hpp"
+#include "platform/webview.hpp"
 
 namespace plataforma::gtk {
 

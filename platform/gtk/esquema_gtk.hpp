@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/aplicacao.hpp"
+#include "platform/construtor.hpp"
 
 namespace plataforma::gtk {
 

@@ -8,6 +8,8 @@
 #include "platform/aplicacao.hpp"
 #include "platform/gtk/gobjeto.hpp"
 #include "platform/gtk/sinais.hpp"
+#include "platform/janela.hpp"
+#include "platform/webview.hpp"
 
 namespace plataforma::gtk {
 

@@ -11,12 +11,9 @@
 #include "platform/gtk/janela_gtk.hpp"
 #include "platform/gtk/sinais.hpp"
 #include "platform/gtk/webview_gtk.hpp"
+#include "platform/menu.hpp"
 
 namespace plataforma::gtk {
-
-void WebViewGtk::executar_script(const std::string& script) {
-    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "platform/gtk/sinais.hpp"
 #include "platform/gtk/webview_gtk.hpp"
 #include "platform/url.hpp"
+#include "platform/webview.hpp"
 
 namespace plataforma::gtk {
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/aplicacao.hpp"
 #include "platform/gtk/aplicacao_gtk.hpp"
 #include "platform/gtk/esquema_gtk.hpp"
 #include "platform/gtk/janela_gtk.hpp"

@@ -4,9 +4,10 @@
 
 #include <string>
 
-#include "platform/aplicacao.hpp"
+#include "platform/construtor.hpp"
 #include "platform/gtk/gobjeto.hpp"
 #include "platform/gtk/sinais.hpp"
+#include "platform/janela.hpp"
 
 // The bridge between pages and the program: the scripts every page gets, and the
 // message handler that turns a page's call into a command for the program.

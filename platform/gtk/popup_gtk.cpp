@@ -2,6 +2,7 @@
 
 #include "platform/gtk/janela_gtk.hpp"
 #include "platform/gtk/webview_gtk.hpp"
+#include "platform/janela.hpp"
 
 namespace plataforma::gtk {
 

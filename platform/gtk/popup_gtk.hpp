@@ -3,9 +3,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/aplicacao.hpp"
 #include "platform/gtk/gobjeto.hpp"
 #include "platform/gtk/sinais.hpp"
+#include "platform/webview.hpp"
 
 // Windows that pages ask for: the web view that asked keeps a link to the new one,
 // which WebKit fills with the requested page once it is returned from "create".

@@ -173,4 +173,8 @@ void WebViewGtk::emitir_evento(const std::string& nome, const nlohmann::json& ca
     webkit_web_view_evaluate_javascript(m_view, js.c_str(), -1, "velkora", nullptr, nullptr, nullptr, nullptr);
 }
 
+void WebViewGtk::executar_script(const std::string& script) {
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 }  // namespace plataforma::gtk

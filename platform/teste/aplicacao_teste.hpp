@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "platform/aplicacao.hpp"
+#include "platform/bandeja.hpp"
+#include "platform/janela.hpp"
+#include "platform/menu.hpp"
+#include "platform/webview.hpp"
 
 // The in-memory shell: every request is recorded, and main-thread hand-overs wait
 // in a queue until the test runs them with processar().

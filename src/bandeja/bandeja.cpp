@@ -9,6 +9,7 @@
 #include "bandeja/eventos.hpp"
 #include "comandos/estado.hpp"
 #include "lib/contexto.hpp"
+#include "platform/bandeja.hpp"
 
 namespace velkora {
 

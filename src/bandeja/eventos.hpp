@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/aplicacao.hpp"
+#include "platform/bandeja.hpp"
+#include "platform/janela.hpp"
 
 namespace velkora {
 

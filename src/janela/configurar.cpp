@@ -14,6 +14,7 @@
 #include "janela/script_inicial.hpp"
 #include "lib/contexto.hpp"
 #include "sabor/sabor.hpp"
+#include "platform/janela.hpp"
 
 namespace velkora {
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/aplicacao.hpp"
+#include "platform/webview.hpp"
 
 namespace velkora {
 

@@ -3,8 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/aplicacao.hpp"
+#include "platform/navegacao.hpp"
 #include "platform/url.hpp"
+#include "platform/webview.hpp"
 
 namespace velkora {
 

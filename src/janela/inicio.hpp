@@ -6,6 +6,7 @@
 
 #include "platform/aplicacao.hpp"
 #include "platform/url.hpp"
+#include "platform/webview.hpp"
 #include "sabor/sabor.hpp"
 
 namespace velkora {

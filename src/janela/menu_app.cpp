@@ -4,6 +4,7 @@
 
 #include "comandos/estado.hpp"
 #include "lib/contexto.hpp"
+#include "platform/janela.hpp"
 
 namespace velkora {
 

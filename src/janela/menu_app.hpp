@@ -5,6 +5,7 @@
 
 #include "base/resultado.hpp"
 #include "platform/aplicacao.hpp"
+#include "platform/menu.hpp"
 #include "sabor/sabor.hpp"
 
 namespace velkora {

@@ -9,6 +9,7 @@
 #include "janela/downloads.hpp"
 #include "janela/paginas.hpp"
 #include "lib/contexto.hpp"
+#include "platform/aplicacao.hpp"
 #include "sabor/sabor.hpp"
 
 namespace velkora {

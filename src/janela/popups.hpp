@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/aplicacao.hpp"
+#include "platform/janela.hpp"
 #include "platform/url.hpp"
+#include "platform/webview.hpp"
 
 namespace velkora {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lib/contexto.hpp"
-#include "platform/aplicacao.hpp"
+#include "platform/construtor.hpp"
 
 namespace velkora {
 

@@ -18,6 +18,7 @@
 #include "atualizar/eventos_app.hpp"
 #include "comandos/comandos.hpp"
 #include "fixture_app.hpp"
+#include "platform/aplicacao.hpp"
 
 namespace velkora {
 namespace {

@@ -17,6 +17,8 @@
 #include "fixture_app.hpp"
 #include "janela/inicio.hpp"
 #include "lib/contexto.hpp"
+#include "platform/bandeja.hpp"
+#include "platform/menu.hpp"
 
 namespace velkora {
 namespace {

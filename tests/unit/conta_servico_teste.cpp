@@ -22,6 +22,7 @@
 #include "comandos/sessao.hpp"
 #include "comandos/verificar.hpp"
 #include "fixture_app.hpp"
+#include "platform/webview.hpp"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture_app.hpp"
+#include "platform/webview.hpp"
 
 namespace velkora {
 namespace {

@@ -9,6 +9,8 @@
 
 #include "comandos/perfil.hpp"
 #include "fixture_app.hpp"
+#include "platform/bandeja.hpp"
+#include "platform/janela.hpp"
 
 namespace velkora {
 namespace {

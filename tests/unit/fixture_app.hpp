@@ -21,6 +21,8 @@
 #include "comandos/estado.hpp"
 #include "janela/configurar.hpp"
 #include "lib/contexto.hpp"
+#include "platform/aplicacao.hpp"
+#include "platform/janela.hpp"
 #include "platform/teste/aplicacao_teste.hpp"
 #include "sabor/sabor.hpp"
 

@@ -7,6 +7,7 @@
 
 #include "fixture_app.hpp"
 #include "lib/contexto.hpp"
+#include "platform/aplicacao.hpp"
 #include "sabor/sabor.hpp"
 
 namespace velkora {

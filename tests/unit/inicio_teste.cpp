@@ -8,6 +8,7 @@
 
 #include "fixture_app.hpp"
 #include "lib/contexto.hpp"
+#include "platform/webview.hpp"
 
 namespace velkora {
 namespace {

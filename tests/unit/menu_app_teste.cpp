@@ -10,6 +10,8 @@
 #include "janela/configurar.hpp"
 #include "lib/contexto.hpp"
 #include "platform/atalho.hpp"
+#include "platform/janela.hpp"
+#include "platform/menu.hpp"
 
 namespace velkora {
 namespace {

@@ -10,6 +10,8 @@
 #include "fixture_app.hpp"
 #include "janela/paginas.hpp"
 #include "lib/contexto.hpp"
+#include "platform/janela.hpp"
+#include "platform/webview.hpp"
 
 namespace velkora {
 namespace {

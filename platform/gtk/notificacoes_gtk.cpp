@@ -1,0 +1,104 @@
+#include "platform/gtk/aplicacao_gtk.hpp"
+
+#include <gio/gio.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/gtk/icones_gtk.hpp"
+#include "platform/notificacao.hpp"
+
+namespace plataforma::gtk {
+
+namespace {
+// The notices ask for the sound "Glass"; the freedesktop sound theme has it as
+// message-new-instant.
+std::string som_do_tema(const std::string& som) {
+    if (som == "Glass") return "message-new-instant";
+    return som;
+}
+
+// The notification spec's raw image: width, height, row stride, alpha, bits per sample,
+// channels, pixels.
+GVariant* dados_imagem(GdkPixbuf* imagem) {
+    const gsize tamanho = gdk_pixbuf_get_byte_length(imagem);
+    GVariant* pixels =
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, gdk_pixbuf_read_pixels(imagem), tamanho, 1);
+    return g_variant_new("(iiibii@ay)", gdk_pixbuf_get_width(imagem), gdk_pixbuf_get_height(imagem),
+                         gdk_pixbuf_get_rowstride(imagem), gdk_pixbuf_get_has_alpha(imagem),
+                         gdk_pixbuf_get_bits_per_sample(imagem), gdk_pixbuf_get_n_channels(imagem), pixels);
+}
+}  // namespace
+
+void AplicacaoGtk::notificar(const std::string& titulo, const std::string& corpo,
+                             const std::optional<std::string>& som) {
+    no_principal([this, aviso = AvisoPendente{titulo, corpo, som}]() mutable {
+        m_avisos_pendentes.push_back(std::move(aviso));
+        if (m_capacidades == Capacidades::Sabidas) return enviar_avisos();
+        if (m_capacidades == Capacidades::Pedidas) return;
+        GDBusConnection* bus = barramento();
+        if (!bus) return m_avisos_pendentes.clear();
+        // Asked once: whether the server reads markup in bodies decides how every body goes.
+        m_capacidades = Capacidades::Pedidas;
+        g_dbus_connection_call(
+            bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+            "org.freedesktop.Notifications", "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            [](GObject* origem, GAsyncResult* res, gpointer p) noexcept {
+                auto* app = static_cast<AplicacaoGtk*>(p);
+                GError* e = nullptr;
+                VarianteG v(g_dbus_connection_call_finish(G_DBUS_CONNECTION(origem), res, &e));
+                ErroG erro(e);
+                app->m_corpo_markup = false;
+                if (v) {
+                    GVariantIter* lista = nullptr;
+                    g_variant_get(v.get(), "(as)", &lista);
+                    const gchar* capacidade = nullptr;
+                    while (g_variant_iter_loop(lista, "&s", &capacidade)) {
+                        if (std::string_view(capacidade) == "body-markup") app->m_corpo_markup = true;
+                    }
+                    g_variant_iter_free(lista);
+                }
+                // No answer: these go as plain text, and the next notice asks again.
+                app->m_capacidades = v ? Capacidades::Sabidas : Capacidades::Desconhecidas;
+                app->enviar_avisos();
+            },
+            this);
+    });
+}
+
+void AplicacaoGtk::enviar_avisos() {
+    GDBusConnection* bus = barramento();
+    auto avisos = std::exchange(m_avisos_pendentes, {});
+    if (!bus) return;
+    // The installed icon by name; before installation, the compiled-in one as the image.
+    const bool no_tema = icone_no_tema(m_config.identificador);
+    constexpr int kLadoImagem = 48;
+    GdkPixbuf* imagem = no_tema ? nullptr : icone_com_lado(icones(), kLadoImagem);
+    for (const auto& aviso : avisos) {
+        GVariantBuilder dicas;
+        g_variant_builder_init(&dicas, G_VARIANT_TYPE("a{sv}"));
+        // The desktop entry names the sender, so the desktop applies this app's settings.
+        g_variant_builder_add(&dicas, "{sv}", "desktop-entry",
+                              g_variant_new_string(m_config.identificador.c_str()));
+        if (imagem) g_variant_builder_add(&dicas, "{sv}", "image-data", dados_imagem(imagem));
+        if (aviso.som) {
+            g_variant_builder_add(&dicas, "{sv}", "sound-name",
+                                  g_variant_new_string(som_do_tema(*aviso.som).c_str()));
+        }
+        const char* sem_acoes[] = {nullptr};
+        // The title is plain text for every server; the body only where markup is read.
+        const std::string titulo = corpo_notificacao(aviso.titulo, false);
+        const std::string corpo = corpo_notificacao(aviso.corpo, m_corpo_markup);
+        g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                               "org.freedesktop.Notifications", "Notify",
+                               g_variant_new("(susss^asa{sv}i)", m_config.nome_produto.c_str(), 0u,
+                                             no_tema ? m_config.identificador.c_str() : "", titulo.c_str(),
+                                             corpo.c_str(), sem_acoes, &dicas, -1),
+                               nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr, nullptr);
+    }
+}
+
+}  // namespace plataforma::gtk
