@@ -172,6 +172,26 @@ Resultado<void> criar_link(archive_entry* e, const fs::path& destino, const fs::
     return {};
 }
 
+// One entry of the package, its header just read.
+Resultado<void> extrair_entrada(archive* a, archive_entry* e, const fs::path& raiz, std::uint64_t& restante,
+                                std::vector<std::pair<fs::path, std::string>>& links) {
+    auto rel = caminho_interno(archive_entry_pathname(e));
+    if (!rel) return erro(rel.erro());
+    const auto tipo = archive_entry_filetype(e);
+    const auto modo = static_cast<mode_t>(archive_entry_perm(e));
+    if (rel->empty()) {
+        if (tipo == AE_IFDIR) return {};  // "./", the folder itself
+        return erro("pacote: entrada sem nome");
+    }
+    if (auto p = preparar_pastas(raiz, *rel); !p) return p;
+    const fs::path destino = raiz / *rel;
+    if (archive_entry_hardlink(e)) return erro("pacote: vínculo físico não suportado: " + rel->string());
+    if (tipo == AE_IFDIR) return criar_pasta(destino, *rel, modo);
+    if (tipo == AE_IFREG) return gravar_arquivo(a, e, destino, modo, restante);
+    if (tipo == AE_IFLNK) return criar_link(e, destino, *rel, links);
+    return erro("pacote: tipo de entrada não suportado: " + rel->string());
+}
+
 Resultado<void> extrair(std::span<const std::uint8_t> pacote, const fs::path& raiz, std::uint64_t limite) {
     Leitor a(archive_read_new());
     if (!a) return erro("pacote: sem memória");
@@ -184,26 +204,7 @@ Resultado<void> extrair(std::span<const std::uint8_t> pacote, const fs::path& ra
     archive_entry* e = nullptr;
     int r;
     while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
-        auto rel = caminho_interno(archive_entry_pathname(e));
-        if (!rel) return erro(rel.erro());
-        const auto tipo = archive_entry_filetype(e);
-        const auto modo = static_cast<mode_t>(archive_entry_perm(e));
-        if (rel->empty()) {
-            if (tipo == AE_IFDIR) continue;  // "./", the folder itself
-            return erro("pacote: entrada sem nome");
-        }
-        if (auto p = preparar_pastas(raiz, *rel); !p) return p;
-        const fs::path destino = raiz / *rel;
-        if (archive_entry_hardlink(e)) return erro("pacote: vínculo físico não suportado: " + rel->string());
-        if (tipo == AE_IFDIR) {
-            if (auto c = criar_pasta(destino, *rel, modo); !c) return c;
-        } else if (tipo == AE_IFREG) {
-            if (auto g = gravar_arquivo(a.get(), e, destino, modo, limite); !g) return g;
-        } else if (tipo == AE_IFLNK) {
-            if (auto l = criar_link(e, destino, *rel, links); !l) return l;
-        } else {
-            return erro("pacote: tipo de entrada não suportado: " + rel->string());
-        }
+        if (auto x = extrair_entrada(a.get(), e, raiz, limite, links); !x) return x;
     }
     if (r != ARCHIVE_EOF) return erro(std::string("pacote: ") + mensagem(a.get(), "ilegível"));
 
