@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/instalar.sh
 VELKORA_CMAKE_EXTRA="-DVELKORA_WERROR=ON ${VELKORA_CMAKE_EXTRA:-}" scripts/compilar.sh
+# The committed style, by the pinned distribution clang-format.
+git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 clang-format-14 --dry-run -Werror
 # No clang-tidy finding in the checks the project keeps (each is an error there); only the findings are shown.
 if ! run-clang-tidy-14 -p build -quiet -j"$(nproc)" "$PWD/(app|base|platform|src)/" >build/clang-tidy.log 2>&1; then
   grep -vE '^(/usr/bin/)?clang-tidy-14 |^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' build/clang-tidy.log || true
