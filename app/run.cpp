@@ -82,7 +82,7 @@ void run(int argc, char** argv, const OpcoesTeste& teste) {
     std::fflush(nullptr);
     // The shell and its tasks are left for the process to reclaim: joining workers
     // that may sit in a request would only delay the exit.
-    shell.release();
+    static_cast<void>(shell.release());
     std::_Exit(codigo);
 }
 

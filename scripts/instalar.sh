@@ -11,7 +11,7 @@ pacotes=(
   googletest libgtest-dev
   xvfb xauth dbus x11-utils xdotool python3 python3-pytest python3-gi gir1.2-glib-2.0 minisign desktop-file-utils
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14 clang-tidy-14
 )
 
 faltam=()

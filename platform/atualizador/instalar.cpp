@@ -2,14 +2,14 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -85,6 +85,19 @@ Resultado<void> preparar_pastas(const fs::path& raiz, const fs::path& rel) {
     return {};
 }
 
+// All of a block at its offset, however many writes that takes.
+bool gravar_em(int fd, const char* p, std::size_t tamanho, la_int64_t deslocamento) {
+    while (tamanho > 0) {
+        ssize_t n = ::pwrite(fd, p, tamanho, deslocamento);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        tamanho -= static_cast<std::size_t>(n);
+        deslocamento += n;
+    }
+    return true;
+}
+
 // `restante` is what the whole package may still unpack; a file counts its stated size
 // (a sparse one takes that much to anyone reading it) or the bytes written, the larger.
 Resultado<void> gravar_arquivo(archive* a, archive_entry* e, const fs::path& destino, mode_t modo,
@@ -108,14 +121,8 @@ Resultado<void> gravar_arquivo(archive* a, archive_entry* e, const fs::path& des
         const auto fim = static_cast<std::uint64_t>(deslocamento) + tamanho;
         if (fim > restante) return excedeu();
         ocupado = std::max(ocupado, fim);
-        const char* p = static_cast<const char*>(bloco);
-        while (tamanho > 0) {
-            ssize_t n = ::pwrite(fd.get(), p, tamanho, deslocamento);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return erro("pacote: falha ao gravar " + destino.string());
-            p += n;
-            tamanho -= static_cast<std::size_t>(n);
-            deslocamento += n;
+        if (!gravar_em(fd.get(), static_cast<const char*>(bloco), tamanho, deslocamento)) {
+            return erro("pacote: falha ao gravar " + destino.string());
         }
     }
     // A sparse tail would leave the file short of its stated size.
@@ -126,6 +133,63 @@ Resultado<void> gravar_arquivo(archive* a, archive_entry* e, const fs::path& des
     if (::fchmod(fd.get(), modo & 0777) != 0) return erro("pacote: falha ao ajustar " + destino.string());
     if (!fd.fechar()) return erro("pacote: falha ao gravar " + destino.string());
     return {};
+}
+
+// A folder entry: made if new, kept if already a folder (its mode then set again).
+Resultado<void> criar_pasta(const fs::path& destino, const fs::path& rel, mode_t modo) {
+    std::error_code ec;
+    auto st = fs::symlink_status(destino, ec);
+    if (st.type() == fs::file_type::not_found) {
+        if (::mkdir(destino.c_str(), 0700) != 0) return erro("pacote: não criou " + rel.string());
+    } else if (st.type() != fs::file_type::directory) {
+        return erro("pacote: entrada repetida: " + rel.string());
+    }
+    if (::chmod(destino.c_str(), (modo & 0777) | 0700) != 0) return erro("pacote: não ajustou " + rel.string());
+    return {};
+}
+
+// Links through links can still lead out; resolve them for real once all exist.
+Resultado<void> links_dentro(const fs::path& raiz, const std::vector<std::pair<fs::path, std::string>>& links) {
+    std::error_code ec;
+    const auto raiz_real = fs::canonical(raiz, ec);
+    if (ec) return erro("pacote: pasta nova sumiu");
+    for (const auto& [link, alvo] : links) {
+        auto real = fs::weakly_canonical(link.parent_path() / alvo, ec);
+        if (ec || !dentro(real.lexically_normal(), raiz_real)) {
+            return erro("pacote: vínculo aponta para fora: " + link.string());
+        }
+    }
+    return {};
+}
+
+// A link entry whose target stays inside; `links` collects it for the final check.
+Resultado<void> criar_link(archive_entry* e, const fs::path& destino, const fs::path& rel,
+                           std::vector<std::pair<fs::path, std::string>>& links) {
+    const char* alvo = archive_entry_symlink(e);
+    if (!alvo_dentro(rel, alvo)) return erro("pacote: vínculo aponta para fora: " + rel.string());
+    if (::symlink(alvo, destino.c_str()) != 0) return erro("pacote: não criou " + rel.string());
+    links.emplace_back(destino, alvo);
+    return {};
+}
+
+// One entry of the package, its header just read.
+Resultado<void> extrair_entrada(archive* a, archive_entry* e, const fs::path& raiz, std::uint64_t& restante,
+                                std::vector<std::pair<fs::path, std::string>>& links) {
+    auto rel = caminho_interno(archive_entry_pathname(e));
+    if (!rel) return erro(rel.erro());
+    const auto tipo = archive_entry_filetype(e);
+    const auto modo = static_cast<mode_t>(archive_entry_perm(e));
+    if (rel->empty()) {
+        if (tipo == AE_IFDIR) return {};  // "./", the folder itself
+        return erro("pacote: entrada sem nome");
+    }
+    if (auto p = preparar_pastas(raiz, *rel); !p) return p;
+    const fs::path destino = raiz / *rel;
+    if (archive_entry_hardlink(e)) return erro("pacote: vínculo físico não suportado: " + rel->string());
+    if (tipo == AE_IFDIR) return criar_pasta(destino, *rel, modo);
+    if (tipo == AE_IFREG) return gravar_arquivo(a, e, destino, modo, restante);
+    if (tipo == AE_IFLNK) return criar_link(e, destino, *rel, links);
+    return erro("pacote: tipo de entrada não suportado: " + rel->string());
 }
 
 Resultado<void> extrair(std::span<const std::uint8_t> pacote, const fs::path& raiz, std::uint64_t limite) {
@@ -140,52 +204,11 @@ Resultado<void> extrair(std::span<const std::uint8_t> pacote, const fs::path& ra
     archive_entry* e = nullptr;
     int r;
     while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
-        auto rel = caminho_interno(archive_entry_pathname(e));
-        if (!rel) return erro(rel.erro());
-        const auto tipo = archive_entry_filetype(e);
-        const auto modo = static_cast<mode_t>(archive_entry_perm(e));
-        if (rel->empty()) {
-            if (tipo == AE_IFDIR) continue;  // "./", the folder itself
-            return erro("pacote: entrada sem nome");
-        }
-        if (auto p = preparar_pastas(raiz, *rel); !p) return p;
-        const fs::path destino = raiz / *rel;
-        if (archive_entry_hardlink(e)) return erro("pacote: vínculo físico não suportado: " + rel->string());
-        if (tipo == AE_IFDIR) {
-            std::error_code ec;
-            auto st = fs::symlink_status(destino, ec);
-            if (st.type() == fs::file_type::not_found) {
-                if (::mkdir(destino.c_str(), 0700) != 0) return erro("pacote: não criou " + rel->string());
-            } else if (st.type() != fs::file_type::directory) {
-                return erro("pacote: entrada repetida: " + rel->string());
-            }
-            if (::chmod(destino.c_str(), (modo & 0777) | 0700) != 0) {
-                return erro("pacote: não ajustou " + rel->string());
-            }
-        } else if (tipo == AE_IFREG) {
-            if (auto g = gravar_arquivo(a.get(), e, destino, modo, limite); !g) return g;
-        } else if (tipo == AE_IFLNK) {
-            const char* alvo = archive_entry_symlink(e);
-            if (!alvo_dentro(*rel, alvo)) return erro("pacote: vínculo aponta para fora: " + rel->string());
-            if (::symlink(alvo, destino.c_str()) != 0) return erro("pacote: não criou " + rel->string());
-            links.emplace_back(destino, alvo);
-        } else {
-            return erro("pacote: tipo de entrada não suportado: " + rel->string());
-        }
+        if (auto x = extrair_entrada(a.get(), e, raiz, limite, links); !x) return x;
     }
     if (r != ARCHIVE_EOF) return erro(std::string("pacote: ") + mensagem(a.get(), "ilegível"));
 
-    // Links through links can still lead out; resolve them for real now that all exist.
-    std::error_code ec;
-    const auto raiz_real = fs::canonical(raiz, ec);
-    if (ec) return erro("pacote: pasta nova sumiu");
-    for (const auto& [link, alvo] : links) {
-        auto real = fs::weakly_canonical(link.parent_path() / alvo, ec);
-        if (ec || !dentro(real.lexically_normal(), raiz_real)) {
-            return erro("pacote: vínculo aponta para fora: " + link.string());
-        }
-    }
-    return {};
+    return links_dentro(raiz, links);
 }
 
 // The two folders trade places; with no atomic exchange, two renames, undone on failure.

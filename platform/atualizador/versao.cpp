@@ -1,4 +1,5 @@
 #include <charconv>
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -96,14 +97,14 @@ std::optional<std::strong_ordering> comparar_versoes(std::string_view a, std::st
     auto vb = analisar(b);
     if (!va || !vb) return std::nullopt;
     for (int i = 0; i < 3; ++i) {
-        if (auto c = va->partes[i] <=> vb->partes[i]; c != 0) return c;
+        if (auto c = va->partes[i] <=> vb->partes[i]; std::is_neq(c)) return c;
     }
     // A release outranks every pre-release of the same version.
     if (va->pre.empty() != vb->pre.empty()) {
         return va->pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
     }
     for (std::size_t i = 0; i < va->pre.size() && i < vb->pre.size(); ++i) {
-        if (auto c = comparar_identificadores(va->pre[i], vb->pre[i]); c != 0) return c;
+        if (auto c = comparar_identificadores(va->pre[i], vb->pre[i]); std::is_neq(c)) return c;
     }
     return va->pre.size() <=> vb->pre.size();
 }

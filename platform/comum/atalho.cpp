@@ -26,6 +26,18 @@ std::optional<std::string> modificador(std::string_view nome) {
     return std::nullopt;
 }
 
+// "f1" to "f24", already in lower case.
+std::vector<std::string> tecla_de_funcao(const std::string& n) {
+    if (n.size() < 2 || n.size() > 3 || n[0] != 'f') return {};
+    int numero = 0;
+    for (std::size_t i = 1; i < n.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(n[i]))) return {};
+        numero = numero * 10 + (n[i] - '0');
+    }
+    if (numero >= 1 && numero <= 24) return {"F" + std::to_string(numero)};
+    return {};
+}
+
 // The key's names: the first is the main one, the rest are keypad twins.
 std::vector<std::string> teclas(std::string_view nome) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> simbolos{{
@@ -45,7 +57,7 @@ std::vector<std::string> teclas(std::string_view nome) {
     if (nome == "=") return {"equal", "plus", "KP_Add"};
     if (nome == "-") return {"minus", "KP_Subtract"};
     if (nome.size() == 1) {
-        const unsigned char c = static_cast<unsigned char>(nome[0]);
+        const auto c = static_cast<unsigned char>(nome[0]);
         if (std::isalpha(c)) return {std::string(1, static_cast<char>(std::tolower(c)))};
         if (std::isdigit(c)) return {std::string(1, static_cast<char>(c)), "KP_" + std::string(1, static_cast<char>(c))};
     }
@@ -74,15 +86,7 @@ std::vector<std::string> teclas(std::string_view nome) {
     for (std::string_view seta : {"Up", "Down", "Left", "Right"}) {
         if (n == minusculas(seta)) return {std::string(seta)};
     }
-    if (n.size() >= 2 && n.size() <= 3 && n[0] == 'f') {
-        int numero = 0;
-        for (std::size_t i = 1; i < n.size(); ++i) {
-            if (!std::isdigit(static_cast<unsigned char>(n[i]))) return {};
-            numero = numero * 10 + (n[i] - '0');
-        }
-        if (numero >= 1 && numero <= 24) return {"F" + std::to_string(numero)};
-    }
-    return {};
+    return tecla_de_funcao(n);
 }
 
 }  // namespace
@@ -94,14 +98,14 @@ std::vector<std::string> traduzir_atalho(std::string_view texto) {
     while (inicio <= texto.size()) {
         auto mais = texto.find('+', inicio);
         if (mais == std::string_view::npos) {
-            partes.push_back(texto.substr(inicio));
+            partes.emplace_back(texto.substr(inicio));
             break;
         }
         if (mais == inicio && mais + 1 == texto.size()) {
-            partes.push_back("+");
+            partes.emplace_back("+");
             break;
         }
-        partes.push_back(texto.substr(inicio, mais - inicio));
+        partes.emplace_back(texto.substr(inicio, mais - inicio));
         inicio = mais + 1;
     }
     if (partes.empty() || partes.back().empty()) return {};

@@ -17,7 +17,7 @@ void Despertador::sinalizar() {
 
 bool Despertador::esperar(std::chrono::milliseconds limite, std::stop_token parar) {
     std::unique_lock trava(m_mutex);
-    bool acordou = m_cv.wait_for(trava, parar, limite, [this] { return m_pendente; });
+    bool acordou = m_cv.wait_for(trava, std::move(parar), limite, [this] { return m_pendente; });
     if (acordou) m_pendente = false;
     return acordou;
 }
@@ -28,7 +28,7 @@ class PoolTarefas final : public Tarefas {
 public:
     explicit PoolTarefas(unsigned n) {
         for (unsigned i = 0; i < n; ++i) {
-            m_trabalhadores.emplace_back([this](std::stop_token parar) { trabalhar(parar); });
+            m_trabalhadores.emplace_back([this](const std::stop_token& parar) { trabalhar(parar); });
         }
     }
 
@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    void trabalhar(std::stop_token parar) {
+    void trabalhar(const std::stop_token& parar) {
         for (;;) {
             std::function<void()> tarefa;
             {

@@ -190,6 +190,8 @@ std::string pontos_codificados(std::string_view caminho) {
 // case and, for schemes with an authority, backslashes as slashes, the host checked
 // and normalised, and the bytes a browser would percent-encode encoded. None when the
 // standard rejects the text.
+// One pass with the standard's steps in their order: split up, the order would be lost.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 std::optional<std::string> preparar(std::string_view bruto) {
     while (!bruto.empty() && static_cast<unsigned char>(bruto.front()) <= 0x20) bruto.remove_prefix(1);
     while (!bruto.empty() && static_cast<unsigned char>(bruto.back()) <= 0x20) bruto.remove_suffix(1);

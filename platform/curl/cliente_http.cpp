@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -131,14 +132,17 @@ void ClienteCurl::devolver(Easy easy) {
     if (m_livres.size() < kMaxLivres) m_livres.push_back(std::move(easy));
 }
 
-Resultado<RespostaHttp> ClienteCurl::enviar(const PedidoHttp& pedido) {
-    if (pedido.invalido) return erro("pedido inválido: " + *pedido.invalido);
-    const bool head = pedido.metodo == "HEAD";
+// Why a request is refused before anything is sent, if it is.
+std::optional<std::string> recusa(const PedidoHttp& pedido) {
+    if (pedido.invalido) return "pedido inválido: " + *pedido.invalido;
     const bool post = pedido.metodo == "POST";
-    if (!head && !post && pedido.metodo != "GET") return erro("método não suportado: " + pedido.metodo);
-    if (pedido.corpo_form && !post) return erro("corpo de formulário fora de um POST");
+    if (!post && pedido.metodo != "HEAD" && pedido.metodo != "GET") return "método não suportado: " + pedido.metodo;
+    if (pedido.corpo_form && !post) return "corpo de formulário fora de um POST";
+    return std::nullopt;
+}
 
-    Lista cabecalhos;
+// The request's own headers, checked, and those a form POST needs.
+Resultado<void> montar_cabecalhos(Lista& cabecalhos, const PedidoHttp& pedido, bool post) {
     if (post) {
         if (!anexar(cabecalhos, "Content-Type: application/x-www-form-urlencoded") || !anexar(cabecalhos, "Expect:")) {
             return erro("sem memória");
@@ -149,8 +153,21 @@ Resultado<RespostaHttp> ClienteCurl::enviar(const PedidoHttp& pedido) {
             return erro("cabeçalho inválido: " + (nome_de_cabecalho_valido(nome) ? nome : std::string("?")));
         }
         // "Name;" is how curl sends a header with an empty value.
-        if (!anexar(cabecalhos, valor.empty() ? nome + ";" : nome + ": " + valor)) return erro("sem memória");
+        std::string linha = nome;
+        linha += valor.empty() ? ";" : ": ";
+        linha += valor;
+        if (!anexar(cabecalhos, linha)) return erro("sem memória");
     }
+    return {};
+}
+
+Resultado<RespostaHttp> ClienteCurl::enviar(const PedidoHttp& pedido) {
+    if (auto motivo = recusa(pedido)) return erro(std::move(*motivo));
+    const bool head = pedido.metodo == "HEAD";
+    const bool post = pedido.metodo == "POST";
+
+    Lista cabecalhos;
+    if (auto m = montar_cabecalhos(cabecalhos, pedido, post); !m) return erro(m.erro());
 
     Easy easy = tomar();
     if (!easy) return erro("curl_easy_init falhou");

@@ -3,10 +3,10 @@
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 #include <glib-unix.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -85,6 +85,7 @@ int AplicacaoGtk::executar() {
         std::vector<std::string> args_reinicio =
             m_ligacoes.processo ? m_ligacoes.processo->args_reinicio : m_args;
         std::vector<char*> argv_reinicio;
+        argv_reinicio.reserve(args_reinicio.size() + 1);
         for (auto& a : args_reinicio) argv_reinicio.push_back(a.data());
         argv_reinicio.push_back(nullptr);
         // The path taken at start names the bundle even after an update replaced it.

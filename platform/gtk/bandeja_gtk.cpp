@@ -117,7 +117,9 @@ private:
                 m_itens[item.id] = mi;
                 m_conexoes.conectar(mi, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
                                     [this, id = item.id](DbusmenuMenuitem*, guint) {
-                                        // A copy: the handler may end the program or change the menu.
+                                        // A copy: the handler may end the program or change the menu,
+                                        // freeing this closure and its `id`.
+                                        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
                                         const std::string escolhido = id;
                                         if (m_app.manipuladores().ao_evento_menu)
                                             m_app.manipuladores().ao_evento_menu(m_app, escolhido);
@@ -176,10 +178,11 @@ private:
         for (int y = 0; y < altura; ++y) {
             const guint8* linha = rgba + static_cast<std::ptrdiff_t>(y) * passo;
             for (int x = 0; x < largura; ++x, i += 4) {
-                argb[i] = static_cast<char>(linha[x * 4 + 3]);
-                argb[i + 1] = static_cast<char>(linha[x * 4]);
-                argb[i + 2] = static_cast<char>(linha[x * 4 + 1]);
-                argb[i + 3] = static_cast<char>(linha[x * 4 + 2]);
+                const guint8* px = linha + static_cast<std::ptrdiff_t>(x) * 4;
+                argb[i] = static_cast<char>(px[3]);
+                argb[i + 1] = static_cast<char>(px[0]);
+                argb[i + 2] = static_cast<char>(px[1]);
+                argb[i + 3] = static_cast<char>(px[2]);
             }
         }
         GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
@@ -190,7 +193,7 @@ private:
         GVariantBuilder lista;
         g_variant_builder_init(&lista, G_VARIANT_TYPE("a(iiay)"));
         const auto& rgba = m_config.icone;
-        if (rgba.size() == 32 * 32 * 4) {
+        if (rgba.size() == std::size_t{32} * 32 * 4) {
             // Every size there is, so the host picks the one its panel needs instead of scaling 32.
             bool algum = false;
             for (const auto& icone : m_app.icones()) {

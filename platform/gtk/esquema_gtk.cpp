@@ -16,6 +16,8 @@ void servir(WebKitURISchemeRequest* pedido, gpointer dados) noexcept {
     const char* caminho = webkit_uri_scheme_request_get_path(pedido);
     RecursoLocal recurso = config.recurso_local ? config.recurso_local(caminho ? caminho : "") : RecursoLocal{};
     // The bytes keep the text without a copy and free it with the stream.
+    // Out of memory ends the process here, as in GLib itself.
+    // NOLINTNEXTLINE(bugprone-unhandled-exception-at-new)
     auto* texto = new std::string(std::move(recurso.corpo));
     BytesG corpo(g_bytes_new_with_free_func(
         texto->data(), texto->size(), [](gpointer p) noexcept { delete static_cast<std::string*>(p); }, texto));

@@ -14,7 +14,7 @@ namespace {
 constexpr int kLadoIcone = 32;
 
 void aplicar_icone(GtkWindow* janela, const std::vector<std::uint8_t>& rgba) {
-    if (rgba.size() != kLadoIcone * kLadoIcone * 4) return;
+    if (rgba.size() != std::size_t{kLadoIcone} * kLadoIcone * 4) return;
     BytesG bytes(g_bytes_new(rgba.data(), rgba.size()));
     auto icone = Ref<GdkPixbuf>::tomar(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, kLadoIcone,
                                                                  kLadoIcone, kLadoIcone * 4));

@@ -196,6 +196,7 @@ private:
                 if (tecla != 0) atalhos.push_back(std::move(a));
             }
             std::vector<const char*> lista;
+            lista.reserve(atalhos.size() + 1);
             for (const auto& a : atalhos) lista.push_back(a.c_str());
             lista.push_back(nullptr);
             const std::string detalhada = "app.evento::" + item.id;

@@ -40,10 +40,14 @@ public:
           m_contexto(Ref<JSCContext>::compartilhar(contexto)) {}
 
     ~RespostaGtk() override {
-        if (!m_respondida.exchange(true)) {
-            entregar(false, "comando sem resposta");
-        } else {
-            liberar();
+        // Only running out of memory throws here; a destructor must not pass it on.
+        try {
+            if (!m_respondida.exchange(true)) {
+                entregar(false, "comando sem resposta");
+            } else {
+                liberar();
+            }
+        } catch (...) {
         }
     }
 
@@ -157,7 +161,11 @@ void conectar_ponte(WebViewGtk& webview, Conexoes& conexoes) {
     conexoes.conectar(webkit_web_view_get_user_content_manager(webview.view()), sinal.c_str(),
                       [wv = &webview](WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* reply)
                           -> gboolean {
-                          receber(wv, valor, reply);
+                          try {
+                              receber(wv, valor, reply);
+                          } catch (...) {
+                              // The call's answer, dropped on the way out, has told the page.
+                          }
                           return TRUE;
                       });
 }

@@ -7,24 +7,24 @@ Aplicacao& WebViewTeste::aplicacao() { return m_janela.aplicacao(); }
 
 bool WebViewTeste::navegar(const std::string& url) {
     m_url = url;
-    registro.push_back("navegar " + url);
+    registro.emplace_back("navegar " + url);
     return true;
 }
 
 bool WebViewTeste::definir_zoom(double fator) {
     m_zoom = fator;
-    registro.push_back("zoom");
+    registro.emplace_back("zoom");
     return true;
 }
 
 void WebViewTeste::limpar_dados(std::function<void(bool)> feito) {
-    registro.push_back("limpar");
+    registro.emplace_back("limpar");
     cookies_gravados.clear();
     if (feito) feito(true);
 }
 
 void WebViewTeste::apagar_cookie(const Cookie& cookie, std::function<void(bool)> feito) {
-    registro.push_back("apagar " + cookie.nome + " " + cookie.dominio);
+    registro.emplace_back("apagar " + cookie.nome + " " + cookie.dominio);
     if (feito) feito(true);
 }
 
@@ -34,7 +34,7 @@ void WebViewTeste::gravar_cookie(const Cookie& cookie, std::function<void(bool)>
         ok = respostas_gravar.front();
         respostas_gravar.pop_front();
     }
-    registro.push_back(std::string("gravar ") + cookie.nome + (ok ? "" : " (falhou)"));
+    registro.emplace_back(std::string("gravar ") + cookie.nome + (ok ? "" : " (falhou)"));
     if (ok) cookies_gravados.push_back(cookie);
     if (feito) feito(ok);
 }
@@ -62,28 +62,28 @@ JanelaTeste::JanelaTeste(AplicacaoTeste& app, ConfigJanela c)
 Aplicacao& JanelaTeste::aplicacao() { return m_app; }
 
 bool JanelaTeste::mostrar() {
-    registro.push_back("mostrar");
+    registro.emplace_back("mostrar");
     m_visivel = true;
     return true;
 }
 bool JanelaTeste::ocultar() {
-    registro.push_back("ocultar");
+    registro.emplace_back("ocultar");
     m_visivel = false;
     m_foco = false;
     return true;
 }
 bool JanelaTeste::desminimizar() {
-    registro.push_back("desminimizar");
+    registro.emplace_back("desminimizar");
     minimizada = false;
     return true;
 }
 bool JanelaTeste::focar() {
-    registro.push_back("focar");
+    registro.emplace_back("focar");
     m_foco = true;
     return true;
 }
 bool JanelaTeste::fechar() {
-    registro.push_back("fechar");
+    registro.emplace_back("fechar");
     fechada = true;
     return true;
 }
@@ -97,7 +97,7 @@ bool JanelaTeste::definir_cor_fundo(std::uint8_t r, std::uint8_t g, std::uint8_t
 }
 bool JanelaTeste::definir_contagem(std::optional<std::int64_t> c) {
     contagem = c;
-    registro.push_back(c ? "contagem " + std::to_string(*c) : "contagem nenhuma");
+    registro.emplace_back(c ? "contagem " + std::to_string(*c) : "contagem nenhuma");
     return true;
 }
 

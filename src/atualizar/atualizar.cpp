@@ -33,7 +33,7 @@ ResultadoVerificacao pronta(AtualizacaoPronta p) { return {ResultadoVerificacao:
 ResultadoVerificacao falha(std::string texto) { return {ResultadoVerificacao::Tipo::Erro, {}, std::move(texto)}; }
 
 // False when a stop was asked before the time ran out.
-bool dormir(std::stop_token parar, std::chrono::milliseconds quanto) {
+bool dormir(const std::stop_token& parar, std::chrono::milliseconds quanto) {
     std::mutex m;
     std::condition_variable_any cv;
     std::unique_lock trava(m);
@@ -88,7 +88,7 @@ ResultadoVerificacao verificar_atualizacao(plataforma::Aplicacao& app, RelatarEr
     return pronta(std::move(p));
 }
 
-void tarefa_atualizar(plataforma::Aplicacao& app, std::stop_token parar, PrazosAtualizacao prazos) {
+void tarefa_atualizar(plataforma::Aplicacao& app, const std::stop_token& parar, PrazosAtualizacao prazos) {
     if (!dormir(parar, prazos.primeira)) return;
     auto& estado = app.estado<Estado>();
     for (;;) {
@@ -136,7 +136,7 @@ std::optional<Resultado<void>> instalar_pendente(plataforma::Aplicacao& app, Tra
 }
 
 void lancar_tarefa_atualizar(plataforma::Aplicacao& app) {
-    app.tarefas().lancar_longa([&app](std::stop_token parar) { tarefa_atualizar(app, parar); });
+    app.tarefas().lancar_longa([&app](const std::stop_token& parar) { tarefa_atualizar(app, parar); });
 }
 
 void ligar_atualizacao(plataforma::Aplicacao& app) {

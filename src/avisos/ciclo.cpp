@@ -36,7 +36,8 @@ std::string sem_separador_inicial(std::string corpo) {
     constexpr std::string_view kSeparador = " · ";
     std::size_t inicio = 0;
     while (std::string_view(corpo).substr(inicio).starts_with(kSeparador)) inicio += kSeparador.size();
-    return corpo.substr(inicio);
+    corpo.erase(0, inicio);
+    return corpo;
 }
 
 void chamadas(CicloAvisos& ciclo, const nlohmann::json& corpo, const PrefsAvisos& prefs, std::vector<Aviso>& saida) {

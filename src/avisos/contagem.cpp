@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -73,7 +74,7 @@ bool janela_em_foco(plataforma::Aplicacao& app, std::stop_token parar) {
     entrega.reset();
     if (!entregue) return false;
     std::unique_lock trava(canal->trava);
-    if (!canal->cv.wait(trava, parar, [&] { return canal->valor.has_value(); })) return false;
+    if (!canal->cv.wait(trava, std::move(parar), [&] { return canal->valor.has_value(); })) return false;
     return *canal->valor;
 }
 

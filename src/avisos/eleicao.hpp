@@ -15,7 +15,7 @@ namespace velkora {
 inline constexpr std::string_view kArquivoAvisador = "velkora-avisos.json";
 inline constexpr std::uint64_t kFrescorAvisador = 75;  // seconds
 // The record is a few dozen bytes; a larger file is not one.
-inline constexpr std::size_t kLimiteArquivoAvisador = 64 * 1024;
+inline constexpr std::size_t kLimiteArquivoAvisador = std::size_t{64} * 1024;
 
 // Lower wins; unknown names, the empty one included, rank 9.
 // Any thread.

@@ -60,7 +60,7 @@ void rodar_ciclo(plataforma::Aplicacao& app, Estado& estado, CicloAvisos& ciclo,
 
 }  // namespace
 
-void tarefa_avisos(plataforma::Aplicacao& app, std::stop_token parar, PrazosAvisos prazos) {
+void tarefa_avisos(plataforma::Aplicacao& app, const std::stop_token& parar, PrazosAvisos prazos) {
     auto& estado = app.estado<Estado>();
     if (!dormir(prazos.inicio, parar)) return;
     CicloAvisos ciclo;
@@ -75,7 +75,7 @@ void tarefa_avisos(plataforma::Aplicacao& app, std::stop_token parar, PrazosAvis
 
 void lancar_tarefa_avisos(plataforma::Aplicacao& app, PrazosAvisos prazos) {
     app.tarefas().lancar_longa(
-        [&app, prazos](std::stop_token parar) { tarefa_avisos(app, std::move(parar), prazos); });
+        [&app, prazos](const std::stop_token& parar) { tarefa_avisos(app, parar, prazos); });
 }
 
 }  // namespace velkora

@@ -15,7 +15,7 @@ struct PrazosAvisos {
 
 // The notices loop: polls the service, shows the unread count and posts notices. It runs
 // on a long-lived worker of its own until a stop is requested.
-void tarefa_avisos(plataforma::Aplicacao& app, std::stop_token parar, PrazosAvisos prazos = {});
+void tarefa_avisos(plataforma::Aplicacao& app, const std::stop_token& parar, PrazosAvisos prazos = {});
 
 // The setup step's spawn, with the delays the composition root chose.
 // Any thread.

@@ -40,7 +40,7 @@ Resultado<void> criar_bandeja(plataforma::Aplicacao& app) {
     c.id = "principal";
     c.dica = std::string(dados(sabor).nome);
     const auto& icone = app.estado<Contexto>().icone_padrao;
-    if (icone.size() == 32 * 32 * 4) c.icone = icone;
+    if (icone.size() == std::size_t{32} * 32 * 4) c.icone = icone;
     c.menu = montar_menu_bandeja(sabor, avisos, ao_ligar);
     c.menu_no_clique_esquerdo = false;
     c.ao_evento = ao_clicar_bandeja;

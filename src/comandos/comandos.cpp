@@ -105,7 +105,7 @@ void cmd_estado(Invocacao& inv) { inv.resposta->resolver(comando_estado(*inv.app
 void cmd_revelar(Invocacao& inv) {
     auto caminho = ler_texto(inv, "caminho");
     if (!caminho) return rejeitar_argumento(inv, "caminho");
-    revelar(*inv.app, *caminho, [resposta = inv.resposta](Resultado<void> r) {
+    revelar(*inv.app, *caminho, [resposta = inv.resposta](const Resultado<void>& r) {
         if (r) {
             resposta->resolver(nullptr);
         } else {

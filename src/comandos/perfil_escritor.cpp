@@ -75,7 +75,7 @@ void escrever_valor(std::string& s, int nivel, const std::optional<Usuario>& usu
 // One member per line, two spaces per level, the closing brace at the level that opened it.
 template <class R>
 void escrever_registro(std::string& s, int nivel, const R& registro) {
-    const auto recuo = [&](int n) { s.append(static_cast<std::size_t>(2 * n), ' '); };
+    const auto recuo = [&](int n) { s.append(2 * static_cast<std::size_t>(n), ' '); };
     s += '{';
     const char* separador = "\n";
     campos_perfil::para_cada_campo(registro, [&](std::string_view nome, const auto& membro) {

@@ -112,27 +112,7 @@ public:
     // Any JSON value, thrown away.
     bool pular_valor(int profundidade) {
         const int c = espiar();
-        if (c == '{' || c == '[') {
-            if (profundidade >= kProfundidadeMaxima) return false;
-            ++m_pos;
-            const char fecho = c == '{' ? '}' : ']';
-            espacos();
-            if (consumir(fecho)) return true;
-            for (;;) {
-                espacos();
-                if (c == '{') {
-                    std::string chave;
-                    if (!texto(chave)) return false;
-                    espacos();
-                    if (!consumir(':')) return false;
-                    espacos();
-                }
-                if (!pular_valor(profundidade + 1)) return false;
-                espacos();
-                if (consumir(',')) continue;
-                return consumir(fecho);
-            }
-        }
+        if (c == '{' || c == '[') return pular_contentor(c == '{', profundidade);
         if (c == '"') {
             std::string descarte;
             return texto(descarte);
@@ -144,6 +124,29 @@ public:
         if (c == 'n') return nulo();
         std::string_view lexema;
         return numero(lexema);
+    }
+
+    // An object or array whose opening is next, thrown away with all it holds.
+    bool pular_contentor(bool e_objeto, int profundidade) {
+        if (profundidade >= kProfundidadeMaxima) return false;
+        ++m_pos;
+        const char fecho = e_objeto ? '}' : ']';
+        espacos();
+        if (consumir(fecho)) return true;
+        for (;;) {
+            espacos();
+            if (e_objeto) {
+                std::string chave;
+                if (!texto(chave)) return false;
+                espacos();
+                if (!consumir(':')) return false;
+                espacos();
+            }
+            if (!pular_valor(profundidade + 1)) return false;
+            espacos();
+            if (consumir(',')) continue;
+            return consumir(fecho);
+        }
     }
 
     // Walks an object whose '{' is next; `membro(chave)` reads each value. A name seen twice fails.

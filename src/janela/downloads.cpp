@@ -27,6 +27,8 @@ constexpr std::size_t kMaiorCaractere = 4;
 constexpr char32_t kSubstituto = 0xFFFD;
 
 // Code points of UTF-8 bytes; each maximal invalid subpart becomes one U+FFFD.
+// The decoder's byte-range table reads as one piece; split, its cases would scatter.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 std::vector<char32_t> decodificar(std::string_view bytes) {
     std::vector<char32_t> r;
     std::size_t i = 0;

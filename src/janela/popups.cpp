@@ -109,7 +109,7 @@ plataforma::Janela* ao_pedir_janela(plataforma::WebView& webview, const std::str
 }
 
 plataforma::Janela* recusar_nova_janela(plataforma::WebView& webview, const std::string& url,
-                                        plataforma::CaracteristicasJanela caracteristicas) {
+                                        const plataforma::CaracteristicasJanela& caracteristicas) {
     if (caracteristicas.do_usuario) abrir_fora_texto(webview.aplicacao(), url);
     return nullptr;
 }

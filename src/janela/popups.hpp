@@ -47,6 +47,6 @@ plataforma::Janela* ao_pedir_janela(plataforma::WebView& webview, const std::str
 // goes to the default application.
 // Main thread.
 plataforma::Janela* recusar_nova_janela(plataforma::WebView& webview, const std::string& url,
-                                        plataforma::CaracteristicasJanela caracteristicas);
+                                        const plataforma::CaracteristicasJanela& caracteristicas);
 
 }  // namespace velkora

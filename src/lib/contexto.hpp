@@ -36,6 +36,8 @@ struct InfoPacote {
 
 // The whole compiled-in configuration, built once by gerar_contexto and kept
 // unchanged by the shell for the life of the process.
+// Its implicit noexcept moves only move containers and JSON values, which never throw.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct Contexto {
     // Application settings.
     std::string nome_produto;
