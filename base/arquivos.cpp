@@ -83,8 +83,8 @@ Erro erro_do_sistema(const std::string& o_que, const std::string& caminho, int n
 
 }  // namespace
 
-Resultado<void> gravar_atomico(const std::string& caminho, const std::string& temporario, std::string_view bytes,
-                               Temporario modo) {
+Resultado<void> gravar_atomico(const std::string& caminho, const std::string& temporario,
+                               std::string_view bytes, Temporario modo) {
     const std::filesystem::path destino(caminho);
     std::error_code ignorado;
     if (destino.has_parent_path()) std::filesystem::create_directories(destino.parent_path(), ignorado);
@@ -108,7 +108,8 @@ Resultado<void> gravar_atomico(const std::string& caminho, const std::string& te
     }
     // A failed close can mean lost bytes, so it stops the rename like a failed write.
     if (::close(fd) != 0) return erro_do_sistema("cannot close", temporario, errno);
-    if (::rename(temporario.c_str(), caminho.c_str()) != 0) return erro_do_sistema("cannot rename", temporario, errno);
+    if (::rename(temporario.c_str(), caminho.c_str()) != 0)
+        return erro_do_sistema("cannot rename", temporario, errno);
     return {};
 }
 

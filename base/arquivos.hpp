@@ -38,8 +38,8 @@ enum class Temporario {
 // and renames it over `caminho`. When the temporary file cannot be made, written or closed,
 // `caminho` is left as it was and a failed write leaves `temporario` behind. Nothing is synced
 // to disk. `temporario` must be in the same folder as `caminho`.
-Resultado<void> gravar_atomico(const std::string& caminho, const std::string& temporario, std::string_view bytes,
-                               Temporario modo);
+Resultado<void> gravar_atomico(const std::string& caminho, const std::string& temporario,
+                               std::string_view bytes, Temporario modo);
 
 // The running program's own file (/proc/self/exe), or empty when the system does not say.
 std::string executavel_atual();

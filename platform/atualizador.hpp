@@ -84,7 +84,8 @@ std::string preencher_endpoint(std::string_view modelo, std::string_view alvo, s
 
 // The release for the platform key ("linux-x86_64"); none when the manifest has no
 // entry for it; an error when the manifest is malformed.
-velkora::Resultado<std::optional<Lancamento>> ler_manifesto(std::string_view corpo, std::string_view plataforma);
+velkora::Resultado<std::optional<Lancamento>> ler_manifesto(std::string_view corpo,
+                                                            std::string_view plataforma);
 
 struct ChavePublica {
     std::array<std::uint8_t, 8> id{};

@@ -43,7 +43,8 @@ std::string percentual(std::string_view valor) {
 }
 
 void substituir(std::string& texto, std::string_view marca, const std::string& valor) {
-    for (auto pos = texto.find(marca); pos != std::string::npos; pos = texto.find(marca, pos + valor.size())) {
+    for (auto pos = texto.find(marca); pos != std::string::npos;
+         pos = texto.find(marca, pos + valor.size())) {
         texto.replace(pos, marca.size(), valor);
     }
 }
@@ -64,13 +65,13 @@ public:
 
     Resultado<std::optional<Lancamento>> verificar() override {
         PedidoHttp pedido;
-        pedido.url = preencher_endpoint(m_config.endpoint, kAlvo, m_config.arquitetura, m_config.versao_atual);
+        pedido.url =
+            preencher_endpoint(m_config.endpoint, kAlvo, m_config.arquitetura, m_config.versao_atual);
         auto resposta = m_config.cliente->enviar(pedido);
         if (!resposta) return erro(resposta.erro());
         if (resposta->status == 204) return std::optional<Lancamento>();
         if (resposta->status != 200) return erro("HTTP " + std::to_string(resposta->status));
-        auto lancamento =
-            ler_manifesto(resposta->corpo, std::string(kAlvo) + "-" + m_config.arquitetura);
+        auto lancamento = ler_manifesto(resposta->corpo, std::string(kAlvo) + "-" + m_config.arquitetura);
         if (!lancamento || !*lancamento) return lancamento;
         auto ordem = comparar_versoes((*lancamento)->versao, m_config.versao_atual);
         if (!ordem) return erro("versão em execução inválida: " + m_config.versao_atual);
@@ -148,7 +149,8 @@ Resultado<std::optional<Lancamento>> ler_manifesto(std::string_view corpo, std::
     if (!entrada->is_object()) return erro("manifesto: plataforma malformada");
     auto url = entrada->find("url");
     auto assinatura = entrada->find("signature");
-    if (url == entrada->end() || !url->is_string() || assinatura == entrada->end() || !assinatura->is_string()) {
+    if (url == entrada->end() || !url->is_string() || assinatura == entrada->end() ||
+        !assinatura->is_string()) {
         return erro("manifesto: plataforma sem url ou signature");
     }
     l.url = url->get<std::string>();
@@ -159,7 +161,8 @@ Resultado<std::optional<Lancamento>> ler_manifesto(std::string_view corpo, std::
 Resultado<std::unique_ptr<Atualizador>> criar_atualizador(ConfigAtualizador config) {
     if (config.endpoint.empty()) return erro("atualizador: sem endereço");
     if (!config.cliente) return erro("atualizador: sem cliente HTTP");
-    if (!comparar_versoes(config.versao_atual, config.versao_atual)) return erro("atualizador: versão inválida");
+    if (!comparar_versoes(config.versao_atual, config.versao_atual))
+        return erro("atualizador: versão inválida");
     if (config.programa.empty()) return erro("atualizador: sem o nome do programa");
     auto chave = ler_chave_publica(config.chave_publica);
     if (!chave) return erro(chave.erro());

@@ -144,12 +144,14 @@ Resultado<void> criar_pasta(const fs::path& destino, const fs::path& rel, mode_t
     } else if (st.type() != fs::file_type::directory) {
         return erro("pacote: entrada repetida: " + rel.string());
     }
-    if (::chmod(destino.c_str(), (modo & 0777) | 0700) != 0) return erro("pacote: não ajustou " + rel.string());
+    if (::chmod(destino.c_str(), (modo & 0777) | 0700) != 0)
+        return erro("pacote: não ajustou " + rel.string());
     return {};
 }
 
 // Links through links can still lead out; resolve them for real once all exist.
-Resultado<void> links_dentro(const fs::path& raiz, const std::vector<std::pair<fs::path, std::string>>& links) {
+Resultado<void> links_dentro(const fs::path& raiz,
+                             const std::vector<std::pair<fs::path, std::string>>& links) {
     std::error_code ec;
     const auto raiz_real = fs::canonical(raiz, ec);
     if (ec) return erro("pacote: pasta nova sumiu");
@@ -248,7 +250,8 @@ Resultado<void> instalar_pacote(std::span<const std::uint8_t> pacote, const fs::
         return erro("pasta instalada não encontrada: " + pasta.string());
     }
     std::string modelo = (pasta.parent_path() / ("." + pasta.filename().string() + ".novo-XXXXXX")).string();
-    if (!::mkdtemp(modelo.data())) return erro("não foi possível criar a pasta nova ao lado de " + pasta.string());
+    if (!::mkdtemp(modelo.data()))
+        return erro("não foi possível criar a pasta nova ao lado de " + pasta.string());
     const fs::path novo = modelo;
     // Whatever happens, the folder beside the bundle does not stay behind.
     struct Limpar {
@@ -262,10 +265,12 @@ Resultado<void> instalar_pacote(std::span<const std::uint8_t> pacote, const fs::
     if (auto r = extrair(pacote, novo, limite_extraido); !r) return r;
     struct stat st {};
     const fs::path exe = novo / std::string(programa);
-    if (programa.empty() || ::lstat(exe.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR)) {
+    if (programa.empty() || ::lstat(exe.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !(st.st_mode & S_IXUSR)) {
         return erro("o pacote não traz o programa " + std::string(programa));
     }
-    if (::chmod(novo.c_str(), st_pasta.st_mode & 07777) != 0) return erro("não foi possível ajustar a pasta nova");
+    if (::chmod(novo.c_str(), st_pasta.st_mode & 07777) != 0)
+        return erro("não foi possível ajustar a pasta nova");
     // After the swap, the temporary name holds the old bundle, which Limpar removes.
     return trocar(novo, pasta);
 }

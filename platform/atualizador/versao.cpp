@@ -26,7 +26,8 @@ bool so_digitos(std::string_view t) {
 bool identificador_valido(std::string_view t) {
     if (t.empty()) return false;
     for (char c : t) {
-        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+        const bool ok =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
         if (!ok) return false;
     }
     return true;

@@ -59,7 +59,8 @@ std::vector<std::string> teclas(std::string_view nome) {
     if (nome.size() == 1) {
         const auto c = static_cast<unsigned char>(nome[0]);
         if (std::isalpha(c)) return {std::string(1, static_cast<char>(std::tolower(c)))};
-        if (std::isdigit(c)) return {std::string(1, static_cast<char>(c)), "KP_" + std::string(1, static_cast<char>(c))};
+        if (std::isdigit(c))
+            return {std::string(1, static_cast<char>(c)), "KP_" + std::string(1, static_cast<char>(c))};
     }
     const std::string n = minusculas(nome);
     for (const auto& [s, k] : simbolos) {

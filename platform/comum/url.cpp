@@ -16,7 +16,8 @@ using TextoG = velkora::Handle<char, g_free>;
 using UriG = velkora::Handle<GUri, g_uri_unref>;
 using ErroG = velkora::Handle<GError, g_error_free>;
 
-constexpr auto kFlags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_PARSE_RELAXED);
+constexpr auto kFlags =
+    static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_PARSE_RELAXED);
 
 std::string minusculas(std::string_view s) {
     std::string r(s);
@@ -50,15 +51,13 @@ enum class Conjunto { Usuario, Caminho, Consulta, Fragmento };
 bool codificar(unsigned char c, Conjunto conjunto) {
     if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>') return true;
     switch (conjunto) {
-        case Conjunto::Fragmento:
-            return c == '`';
-        case Conjunto::Consulta:
-            return c == '\'' || c == '#';
-        case Conjunto::Caminho:
-            return c == '`' || c == '{' || c == '}' || c == '#' || c == '?';
+        case Conjunto::Fragmento: return c == '`';
+        case Conjunto::Consulta: return c == '\'' || c == '#';
+        case Conjunto::Caminho: return c == '`' || c == '{' || c == '}' || c == '#' || c == '?';
         case Conjunto::Usuario:
-            return c == '`' || c == '{' || c == '}' || c == '#' || c == '?' || c == '/' || c == ':' || c == ';' ||
-                   c == '=' || c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' || c == '|';
+            return c == '`' || c == '{' || c == '}' || c == '#' || c == '?' || c == '/' || c == ':' ||
+                   c == ';' || c == '=' || c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' ||
+                   c == '|';
     }
     return false;
 }
@@ -135,7 +134,8 @@ std::optional<std::string> analisar_host(std::string_view texto) {
         if (texto.size() < 2 || texto.back() != ']') return std::nullopt;
         std::string dentro(texto.substr(1, texto.size() - 2));
         auto endereco = Handle<GInetAddress, g_object_unref>(g_inet_address_new_from_string(dentro.c_str()));
-        if (!endereco || g_inet_address_get_family(endereco.get()) != G_SOCKET_FAMILY_IPV6) return std::nullopt;
+        if (!endereco || g_inet_address_get_family(endereco.get()) != G_SOCKET_FAMILY_IPV6)
+            return std::nullopt;
         TextoG canonico(g_inet_address_to_string(endereco.get()));
         return "[" + std::string(canonico.get()) + "]";
     }
@@ -152,8 +152,9 @@ std::optional<std::string> analisar_host(std::string_view texto) {
     for (unsigned char c : host) {
         // Beyond the standard's forbidden code points, the sub-delimiters: GLib ends a host at
         // ";" where a browser reads on, so such a host could name one site here and another there.
-        if (c <= 0x20 || c == 0x7F || std::string_view("#%/:<>?@[\\]^|!$&'()*+,;=").find(static_cast<char>(c)) !=
-                                          std::string_view::npos) {
+        if (c <= 0x20 || c == 0x7F ||
+            std::string_view("#%/:<>?@[\\]^|!$&'()*+,;=").find(static_cast<char>(c)) !=
+                std::string_view::npos) {
             return std::nullopt;
         }
     }
@@ -201,9 +202,9 @@ std::optional<std::string> preparar(std::string_view bruto) {
     }
     if (texto.empty() || !alfa(texto[0])) return texto;
     size_t dois_pontos = 1;
-    while (dois_pontos < texto.size() && (alfa(texto[dois_pontos]) || digito(texto[dois_pontos]) ||
-                                          texto[dois_pontos] == '+' || texto[dois_pontos] == '-' ||
-                                          texto[dois_pontos] == '.')) {
+    while (dois_pontos < texto.size() &&
+           (alfa(texto[dois_pontos]) || digito(texto[dois_pontos]) || texto[dois_pontos] == '+' ||
+            texto[dois_pontos] == '-' || texto[dois_pontos] == '.')) {
         ++dois_pontos;
     }
     if (dois_pontos >= texto.size() || texto[dois_pontos] != ':') return texto;
@@ -333,10 +334,11 @@ void Url::acrescentar_consulta(std::string_view nome, std::string_view valor) {
 }
 
 std::string Url::texto() const {
-    TextoG t(g_uri_join(kFlags, m_esquema.c_str(), m_usuario.empty() ? nullptr : m_usuario.c_str(),
-                        (m_host.empty() && !especial(m_esquema) && m_esquema != "file") ? nullptr : m_host.c_str(),
-                        m_porta.value_or(-1), m_caminho.c_str(), m_consulta ? m_consulta->c_str() : nullptr,
-                        m_fragmento ? m_fragmento->c_str() : nullptr));
+    TextoG t(
+        g_uri_join(kFlags, m_esquema.c_str(), m_usuario.empty() ? nullptr : m_usuario.c_str(),
+                   (m_host.empty() && !especial(m_esquema) && m_esquema != "file") ? nullptr : m_host.c_str(),
+                   m_porta.value_or(-1), m_caminho.c_str(), m_consulta ? m_consulta->c_str() : nullptr,
+                   m_fragmento ? m_fragmento->c_str() : nullptr));
     return t ? std::string(t.get()) : std::string();
 }
 

@@ -136,7 +136,8 @@ void ClienteCurl::devolver(Easy easy) {
 std::optional<std::string> recusa(const PedidoHttp& pedido) {
     if (pedido.invalido) return "pedido inválido: " + *pedido.invalido;
     const bool post = pedido.metodo == "POST";
-    if (!post && pedido.metodo != "HEAD" && pedido.metodo != "GET") return "método não suportado: " + pedido.metodo;
+    if (!post && pedido.metodo != "HEAD" && pedido.metodo != "GET")
+        return "método não suportado: " + pedido.metodo;
     if (pedido.corpo_form && !post) return "corpo de formulário fora de um POST";
     return std::nullopt;
 }
@@ -144,7 +145,8 @@ std::optional<std::string> recusa(const PedidoHttp& pedido) {
 // The request's own headers, checked, and those a form POST needs.
 Resultado<void> montar_cabecalhos(Lista& cabecalhos, const PedidoHttp& pedido, bool post) {
     if (post) {
-        if (!anexar(cabecalhos, "Content-Type: application/x-www-form-urlencoded") || !anexar(cabecalhos, "Expect:")) {
+        if (!anexar(cabecalhos, "Content-Type: application/x-www-form-urlencoded") ||
+            !anexar(cabecalhos, "Expect:")) {
             return erro("sem memória");
         }
     }
@@ -237,18 +239,21 @@ Resultado<RespostaHttp> ClienteCurl::enviar(const PedidoHttp& pedido) {
 }  // namespace
 
 Resultado<std::shared_ptr<ClienteHttp>> criar_cliente_http(const ConfigHttp& config) {
-    if (!valor_de_cabecalho_valido(config.user_agent)) return erro("o user agent não é um valor de cabeçalho válido");
+    if (!valor_de_cabecalho_valido(config.user_agent))
+        return erro("o user agent não é um valor de cabeçalho válido");
     if (!iniciar_curl()) return erro("curl_global_init falhou");
     auto travas = std::make_unique<Travas>();
     Share share(curl_share_init());
     if (!share) return erro("curl_share_init falhou");
     CURLSHcode r = curl_share_setopt(share.get(), CURLSHOPT_LOCKFUNC, &travar);
     if (r == CURLSHE_OK) r = curl_share_setopt(share.get(), CURLSHOPT_UNLOCKFUNC, &destravar);
-    if (r == CURLSHE_OK) r = curl_share_setopt(share.get(), CURLSHOPT_USERDATA, static_cast<void*>(travas.get()));
+    if (r == CURLSHE_OK)
+        r = curl_share_setopt(share.get(), CURLSHOPT_USERDATA, static_cast<void*>(travas.get()));
     if (r == CURLSHE_OK) r = curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     if (r == CURLSHE_OK) r = curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     if (r != CURLSHE_OK) return erro(std::string("curl_share_setopt: ") + curl_share_strerror(r));
-    return std::shared_ptr<ClienteHttp>(std::make_shared<ClienteCurl>(config, std::move(travas), std::move(share)));
+    return std::shared_ptr<ClienteHttp>(
+        std::make_shared<ClienteCurl>(config, std::move(travas), std::move(share)));
 }
 
 }  // namespace plataforma

@@ -27,7 +27,7 @@ struct Revelacao {
 
 void abrir_pasta(std::unique_ptr<Revelacao> r) {
     auto pasta = std::filesystem::is_directory(r->caminho) ? std::filesystem::path(r->caminho)
-                                                            : std::filesystem::path(r->caminho).parent_path();
+                                                           : std::filesystem::path(r->caminho).parent_path();
     TextoG uri_pasta(g_filename_to_uri(pasta.c_str(), nullptr, nullptr));
     if (!uri_pasta) return r->feito(false);
     g_app_info_launch_default_for_uri_async(
@@ -54,7 +54,8 @@ void AplicacaoGtk::revelar_arquivo(const std::string& caminho, std::function<voi
     // Asynchronous: a slow or stuck file manager must not freeze the window.
     g_dbus_connection_call(
         bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-        "ShowItems", g_variant_new("(^ass)", itens, ""), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
+        "ShowItems", g_variant_new("(^ass)", itens, ""), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000,
+        nullptr,
         [](GObject* origem, GAsyncResult* res, gpointer p) noexcept {
             std::unique_ptr<Revelacao> r(static_cast<Revelacao*>(p));
             GError* e = nullptr;

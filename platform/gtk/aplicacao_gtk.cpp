@@ -1,8 +1,8 @@
 #include "platform/gtk/aplicacao_gtk.hpp"
 
 #include <gio/gio.h>
-#include <glib/gstdio.h>
 #include <glib-unix.h>
+#include <glib/gstdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,7 +36,10 @@ void pasta_privada(const velkora::Resultado<std::string>& pasta) {
 }  // namespace
 
 AplicacaoGtk::AplicacaoGtk(ConfigPlataforma config, std::vector<std::string> args, Ligacoes ligacoes)
-    : m_config(std::move(config)), m_args(std::move(args)), m_executavel(velkora::executavel_atual()), m_ligacoes(std::move(ligacoes)),
+    : m_config(std::move(config)),
+      m_args(std::move(args)),
+      m_executavel(velkora::executavel_atual()),
+      m_ligacoes(std::move(ligacoes)),
       m_tarefas(criar_tarefas(4)) {
     if (m_ligacoes.geometria) {
         if (auto pasta = pasta_config()) {
@@ -55,20 +58,22 @@ int AplicacaoGtk::executar() {
     auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
                                                 (m_ligacoes.unica ? 0 : G_APPLICATION_NON_UNIQUE));
     m_app = Ref<GtkApplication>::tomar(gtk_application_new(m_config.identificador.c_str(), flags));
-    m_conexoes.conectar(m_app.get(), "command-line", [this](GApplication*, GApplicationCommandLine* linha) -> int {
-        if (!m_construida) {
-            construir();
-            return 0;
-        }
-        // A later launch handed over to us.
-        int argc = 0;
-        gchar** argv = g_application_command_line_get_arguments(linha, &argc);
-        std::vector<std::string> args(argv, argv + argc);
-        g_strfreev(argv);
-        std::string pasta = texto_ou_vazio(g_application_command_line_get_cwd(linha));
-        if (manipuladores().ao_segunda_instancia) manipuladores().ao_segunda_instancia(*this, args, pasta);
-        return 0;
-    });
+    m_conexoes.conectar(m_app.get(), "command-line",
+                        [this](GApplication*, GApplicationCommandLine* linha) -> int {
+                            if (!m_construida) {
+                                construir();
+                                return 0;
+                            }
+                            // A later launch handed over to us.
+                            int argc = 0;
+                            gchar** argv = g_application_command_line_get_arguments(linha, &argc);
+                            std::vector<std::string> args(argv, argv + argc);
+                            g_strfreev(argv);
+                            std::string pasta = texto_ou_vazio(g_application_command_line_get_cwd(linha));
+                            if (manipuladores().ao_segunda_instancia)
+                                manipuladores().ao_segunda_instancia(*this, args, pasta);
+                            return 0;
+                        });
     // Every start comes through the command line; activation alone has nothing to do.
     m_conexoes.conectar(m_app.get(), "activate", [](GApplication*) {});
 

@@ -137,7 +137,8 @@ void metodo_focar(GVariant* params, GDBusMethodInvocation* inv) {
         gtk_widget_realize(GTK_WIDGET(j->janela_gtk()));
         GdkEvent* ev = gdk_event_new(GDK_FOCUS_CHANGE);
         ev->focus_change.in = foco ? 1 : 0;
-        ev->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(j->janela_gtk()))));
+        ev->focus_change.window =
+            GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(j->janela_gtk()))));
         gtk_widget_send_focus_change(GTK_WIDGET(j->janela_gtk()), ev);
         gdk_event_free(ev);
     }

@@ -51,7 +51,8 @@ constexpr const char* kXml = R"XML(
 class BandejaGtk {
 public:
     BandejaGtk(AplicacaoGtk& app, GDBusConnection* bus, ConfigBandeja config)
-        : m_app(app), m_bus(Ref<GDBusConnection>::tomar(G_DBUS_CONNECTION(g_object_ref(bus)))),
+        : m_app(app),
+          m_bus(Ref<GDBusConnection>::tomar(G_DBUS_CONNECTION(g_object_ref(bus)))),
           m_config(std::move(config)) {}
 
     ~BandejaGtk() {
@@ -63,8 +64,8 @@ public:
         static GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kXml, nullptr);
         static const GDBusInterfaceVTable vtable{chamar, ler, nullptr, {}};
         GError* e = nullptr;
-        m_registro = g_dbus_connection_register_object(m_bus.get(), kCaminhoItem, info->interfaces[0], &vtable, this,
-                                                       nullptr, &e);
+        m_registro = g_dbus_connection_register_object(m_bus.get(), kCaminhoItem, info->interfaces[0],
+                                                       &vtable, this, nullptr, &e);
         if (!m_registro) {
             std::string texto = e ? e->message : "falha ao registrar o ícone";
             g_clear_error(&e);
@@ -76,23 +77,23 @@ public:
         }
         m_servidor = Ref<DbusmenuServer>::tomar(dbusmenu_server_new(kCaminhoMenu));
         dbusmenu_server_set_root(m_servidor.get(), m_raiz.get());
-        m_vigia = g_bus_watch_name_on_connection(m_bus.get(), kVigia, G_BUS_NAME_WATCHER_FLAGS_NONE, vigia_apareceu,
-                                                 nullptr, this, nullptr);
+        m_vigia = g_bus_watch_name_on_connection(m_bus.get(), kVigia, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                 vigia_apareceu, nullptr, this, nullptr);
         return {};
     }
 
     bool definir_dica(const std::string& texto) {
         m_config.dica = texto;
-        return g_dbus_connection_emit_signal(m_bus.get(), nullptr, kCaminhoItem, "org.kde.StatusNotifierItem", "NewToolTip",
-                                             nullptr, nullptr);
+        return g_dbus_connection_emit_signal(m_bus.get(), nullptr, kCaminhoItem, "org.kde.StatusNotifierItem",
+                                             "NewToolTip", nullptr, nullptr);
     }
 
     bool marcar(const std::string& id, bool marcado) {
         auto it = m_itens.find(id);
         if (it == m_itens.end()) return false;
-        return dbusmenu_menuitem_property_set_int(it->second, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
-                                                  marcado ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
-                                                          : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+        return dbusmenu_menuitem_property_set_int(
+            it->second, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
+            marcado ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
     }
 
 private:
@@ -101,10 +102,12 @@ private:
         DbusmenuMenuitem* mi = dono.get();
         switch (item.tipo) {
             case ItemMenu::Tipo::Separador:
-                dbusmenu_menuitem_property_set(mi, DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
+                dbusmenu_menuitem_property_set(mi, DBUSMENU_MENUITEM_PROP_TYPE,
+                                               DBUSMENU_CLIENT_TYPES_SEPARATOR);
                 break;
             case ItemMenu::Tipo::Marcavel:
-                dbusmenu_menuitem_property_set(mi, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE, DBUSMENU_MENUITEM_TOGGLE_CHECK);
+                dbusmenu_menuitem_property_set(mi, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
+                                               DBUSMENU_MENUITEM_TOGGLE_CHECK);
                 dbusmenu_menuitem_property_set_int(mi, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
                                                    item.marcado ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
                                                                 : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
@@ -142,8 +145,8 @@ private:
         const char* nome = g_dbus_connection_get_unique_name(bus);
         if (!nome) return;
         g_dbus_connection_call(bus, kVigia, "/StatusNotifierWatcher", kVigia, "RegisterStatusNotifierItem",
-                               g_variant_new("(s)", nome), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr,
-                               nullptr, nullptr);
+                               g_variant_new("(s)", nome), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000,
+                               nullptr, nullptr, nullptr);
     }
 
     void evento(EventoBandeja::Botao botao) {
@@ -155,8 +158,8 @@ private:
         m_config.ao_evento(m_app, ev);
     }
 
-    static void chamar(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* metodo, GVariant*,
-                       GDBusMethodInvocation* inv, gpointer dados) noexcept {
+    static void chamar(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* metodo,
+                       GVariant*, GDBusMethodInvocation* inv, gpointer dados) noexcept {
         auto* self = static_cast<BandejaGtk*>(dados);
         const std::string m = metodo;
         // Answer first: the handler may take a while or end the program.
@@ -231,7 +234,8 @@ private:
         }
         if (p == "ItemIsMenu") return g_variant_new_boolean(self->m_config.menu_no_clique_esquerdo);
         if (p == "Menu") return g_variant_new_object_path(kCaminhoMenu);
-        g_set_error(erro, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "propriedade desconhecida: %s", propriedade);
+        g_set_error(erro, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "propriedade desconhecida: %s",
+                    propriedade);
         return nullptr;
     }
 
@@ -257,7 +261,9 @@ velkora::Resultado<void> AplicacaoGtk::criar_bandeja(ConfigBandeja config) {
     return {};
 }
 
-bool AplicacaoGtk::definir_dica_bandeja(const std::string& texto) { return m_bandeja && m_bandeja->definir_dica(texto); }
+bool AplicacaoGtk::definir_dica_bandeja(const std::string& texto) {
+    return m_bandeja && m_bandeja->definir_dica(texto);
+}
 
 bool AplicacaoGtk::marcar_item_bandeja(const std::string& id, bool marcado) {
     return m_bandeja && m_bandeja->marcar(id, marcado);

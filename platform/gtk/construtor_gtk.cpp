@@ -15,8 +15,8 @@ public:
     ConstrutorGtk(ConfigPlataforma config, std::vector<std::string> args)
         : m_config(std::move(config)), m_args(std::move(args)) {}
 
-    void instancia_unica(std::function<void(Aplicacao&, const std::vector<std::string>&, const std::string&)> cb)
-        override {
+    void instancia_unica(
+        std::function<void(Aplicacao&, const std::vector<std::string>&, const std::string&)> cb) override {
         m_ligacoes.unica = true;
         m_ligacoes.manipuladores.ao_segunda_instancia = std::move(cb);
     }
@@ -39,7 +39,9 @@ public:
     void ao_evento_menu(std::function<void(Aplicacao&, const std::string&)> cb) override {
         m_ligacoes.manipuladores.ao_evento_menu = std::move(cb);
     }
-    void ao_comando(std::function<bool(Invocacao)> cb) override { m_ligacoes.manipuladores.ao_comando = std::move(cb); }
+    void ao_comando(std::function<bool(Invocacao)> cb) override {
+        m_ligacoes.manipuladores.ao_comando = std::move(cb);
+    }
     void ao_evento_janela(std::function<void(Janela&, const EventoJanela&)> cb) override {
         m_ligacoes.manipuladores.ao_evento_janela = std::move(cb);
     }

@@ -25,7 +25,9 @@ void iniciar(auto&& pedir, std::function<void(bool)> feito) {
         new Pendente(std::move(feito)));
 }
 
-WebKitWebsiteDataManager* dados(WebKitWebView* view) { return webkit_web_view_get_website_data_manager(view); }
+WebKitWebsiteDataManager* dados(WebKitWebView* view) {
+    return webkit_web_view_get_website_data_manager(view);
+}
 WebKitCookieManager* gerente(WebKitWebView* view) {
     return webkit_website_data_manager_get_cookie_manager(dados(view));
 }
@@ -33,7 +35,8 @@ WebKitCookieManager* gerente(WebKitWebView* view) {
 CookieSoup para_soup(const Cookie& c) {
     CookieSoup s(soup_cookie_new(c.nome.c_str(), c.valor.c_str(), c.dominio.c_str(), c.caminho.c_str(), -1));
     if (c.expira) {
-        auto segundos = std::chrono::duration_cast<std::chrono::seconds>(c.expira->time_since_epoch()).count();
+        auto segundos =
+            std::chrono::duration_cast<std::chrono::seconds>(c.expira->time_since_epoch()).count();
         DataG dt(g_date_time_new_from_unix_utc(segundos));
         soup_cookie_set_expires(s.get(), dt.get());
     }
@@ -46,8 +49,7 @@ CookieSoup para_soup(const Cookie& c) {
         case Cookie::SameSite::Strict:
             soup_cookie_set_same_site_policy(s.get(), SOUP_SAME_SITE_POLICY_STRICT);
             break;
-        case Cookie::SameSite::Nenhum:
-            break;
+        case Cookie::SameSite::Nenhum: break;
     }
     return s;
 }

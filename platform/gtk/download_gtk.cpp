@@ -52,7 +52,8 @@ void acompanhar(AplicacaoGtk& app, WebKitDownload* download) {
             webkit_download_cancel(d);
             return TRUE;
         }
-        webkit_download_set_destination(d, ev.caminho ? ev.caminho->c_str() : destino_proposto(sugerido).c_str());
+        webkit_download_set_destination(
+            d, ev.caminho ? ev.caminho->c_str() : destino_proposto(sugerido).c_str());
         return TRUE;
     });
     conectar(download, "failed", [estado](WebKitDownload*, GError*) { estado->falhou = true; });

@@ -14,13 +14,15 @@ using CabecalhosSoup = velkora::Handle<SoupMessageHeaders, soup_message_headers_
 void servir(WebKitURISchemeRequest* pedido, gpointer dados) noexcept {
     const auto& config = *static_cast<const ConfigPlataforma*>(dados);
     const char* caminho = webkit_uri_scheme_request_get_path(pedido);
-    RecursoLocal recurso = config.recurso_local ? config.recurso_local(caminho ? caminho : "") : RecursoLocal{};
+    RecursoLocal recurso =
+        config.recurso_local ? config.recurso_local(caminho ? caminho : "") : RecursoLocal{};
     // The bytes keep the text without a copy and free it with the stream.
     // Out of memory ends the process here, as in GLib itself.
     // NOLINTNEXTLINE(bugprone-unhandled-exception-at-new)
     auto* texto = new std::string(std::move(recurso.corpo));
     BytesG corpo(g_bytes_new_with_free_func(
-        texto->data(), texto->size(), [](gpointer p) noexcept { delete static_cast<std::string*>(p); }, texto));
+        texto->data(), texto->size(), [](gpointer p) noexcept { delete static_cast<std::string*>(p); },
+        texto));
     auto fluxo = Ref<GInputStream>::tomar(g_memory_input_stream_new_from_bytes(corpo.get()));
     auto r = Ref<WebKitURISchemeResponse>::tomar(
         webkit_uri_scheme_response_new(fluxo.get(), static_cast<gint64>(g_bytes_get_size(corpo.get()))));

@@ -42,8 +42,9 @@ bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
     if (m_ligacoes.inicio_sistema) {
         for (const auto& a : m_ligacoes.inicio_sistema->args) exec += " " + citar_exec(a);
     }
-    std::string conteudo = "[Desktop Entry]\nType=Application\nName=" + m_config.nome_pacote + "\nExec=" + exec +
-                           "\nIcon=" + m_config.identificador + "\nX-GNOME-Autostart-enabled=true\nTerminal=false\n";
+    std::string conteudo = "[Desktop Entry]\nType=Application\nName=" + m_config.nome_pacote +
+                           "\nExec=" + exec + "\nIcon=" + m_config.identificador +
+                           "\nX-GNOME-Autostart-enabled=true\nTerminal=false\n";
     auto tmp = arquivo;
     tmp += ".tmp";
     {

@@ -16,8 +16,8 @@ constexpr int kLadoIcone = 32;
 void aplicar_icone(GtkWindow* janela, const std::vector<std::uint8_t>& rgba) {
     if (rgba.size() != std::size_t{kLadoIcone} * kLadoIcone * 4) return;
     BytesG bytes(g_bytes_new(rgba.data(), rgba.size()));
-    auto icone = Ref<GdkPixbuf>::tomar(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, kLadoIcone,
-                                                                 kLadoIcone, kLadoIcone * 4));
+    auto icone = Ref<GdkPixbuf>::tomar(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                                 kLadoIcone, kLadoIcone, kLadoIcone * 4));
     gtk_window_set_icon(janela, icone.get());
 }
 
@@ -99,11 +99,12 @@ void JanelaGtk::conectar_sinais() {
     };
     m_conexoes.conectar(m_janela, "focus-in-event", foco);
     m_conexoes.conectar(m_janela, "focus-out-event", foco);
-    m_conexoes.conectar(m_janela, "window-state-event", [this](GtkWidget*, GdkEventWindowState* ev) -> gboolean {
-        m_maximizada = (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-        m_tela_cheia = (ev->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-        return FALSE;
-    });
+    m_conexoes.conectar(m_janela, "window-state-event",
+                        [this](GtkWidget*, GdkEventWindowState* ev) -> gboolean {
+                            m_maximizada = (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+                            m_tela_cheia = (ev->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+                            return FALSE;
+                        });
     m_conexoes.conectar(m_janela, "destroy", [this](GtkWidget*) {
         widget_destruido();
         // Ends this object: nothing may follow.
@@ -177,12 +178,13 @@ void JanelaGtk::aplicar_css() {
     // The title bar shows the window's background colour, with text that stays legible on it.
     const char* texto = m_barra_escura ? "#ffffff" : "#1f2328";
     char css[640];
-    std::snprintf(css, sizeof css,
-                  "window#velkora { background-color: rgb(%u,%u,%u); }\n"
-                  "headerbar { background: rgb(%u,%u,%u); background-image: none; border: none; box-shadow: none;"
-                  " color: %s; }\n"
-                  "headerbar .title, headerbar label, headerbar button, headerbar image { color: %s; }\n",
-                  m_cor[0], m_cor[1], m_cor[2], m_cor[0], m_cor[1], m_cor[2], texto, texto);
+    std::snprintf(
+        css, sizeof css,
+        "window#velkora { background-color: rgb(%u,%u,%u); }\n"
+        "headerbar { background: rgb(%u,%u,%u); background-image: none; border: none; box-shadow: none;"
+        " color: %s; }\n"
+        "headerbar .title, headerbar label, headerbar button, headerbar image { color: %s; }\n",
+        m_cor[0], m_cor[1], m_cor[2], m_cor[0], m_cor[1], m_cor[2], texto, texto);
     gtk_css_provider_load_from_data(m_css.get(), css, -1, nullptr);
 }
 

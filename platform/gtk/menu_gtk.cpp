@@ -91,9 +91,7 @@ void executar_predefinida(const Predefinida& p) {
             break;
         }
         case Acao::Ocultar: app.ocultar_app(); break;
-        case Acao::Encerrar:
-            app.sair(0);
-            break;
+        case Acao::Encerrar: app.sair(0); break;
         case Acao::Desfazer: editar(frente, WEBKIT_EDITING_COMMAND_UNDO); break;
         case Acao::Refazer: editar(frente, WEBKIT_EDITING_COMMAND_REDO); break;
         case Acao::Recortar: editar(frente, WEBKIT_EDITING_COMMAND_CUT); break;
@@ -125,19 +123,17 @@ void executar_predefinida(const Predefinida& p) {
             // The same close request as the title bar's button.
             if (frente) gtk_window_close(frente->janela_gtk());
             break;
-        case Acao::Nenhuma:
-            break;
+        case Acao::Nenhuma: break;
     }
 }
-
-
 
 class Construcao {
 public:
     explicit Construcao(AplicacaoGtk& app) : m_app(app) {}
 
     velkora::Resultado<void> submenu(GMenu* barra, const ItemMenu& sub) {
-        if (sub.tipo != ItemMenu::Tipo::Submenu) return velkora::erro("entrada fora de um submenu: " + sub.texto);
+        if (sub.tipo != ItemMenu::Tipo::Submenu)
+            return velkora::erro("entrada fora de um submenu: " + sub.texto);
         Ref<GMenu> menu = Ref<GMenu>::tomar(g_menu_new());
         // Separators become section breaks, as GMenuModel draws them.
         Ref<GMenu> secao = Ref<GMenu>::tomar(g_menu_new());
@@ -162,10 +158,8 @@ private:
 
     velkora::Resultado<void> entrada(GMenu* secao, const ItemMenu& item) {
         switch (item.tipo) {
-            case ItemMenu::Tipo::Proprio:
-                return proprio(secao, item);
-            case ItemMenu::Tipo::Predefinido:
-                return predefinido(secao, item);
+            case ItemMenu::Tipo::Proprio: return proprio(secao, item);
+            case ItemMenu::Tipo::Predefinido: return predefinido(secao, item);
             case ItemMenu::Tipo::Submenu: {
                 Ref<GMenu> interno = Ref<GMenu>::tomar(g_menu_new());
                 for (const auto& i : item.itens) {
@@ -176,8 +170,7 @@ private:
             }
             case ItemMenu::Tipo::Marcavel:
                 return velkora::erro("o menu do aplicativo não tem itens marcáveis: " + item.id);
-            case ItemMenu::Tipo::Separador:
-                break;
+            case ItemMenu::Tipo::Separador: break;
         }
         return {};
     }
@@ -185,7 +178,8 @@ private:
     velkora::Resultado<void> proprio(GMenu* secao, const ItemMenu& item) {
         if (item.id.empty()) return velkora::erro("item sem id: " + item.texto);
         auto gi = Ref<GMenuItem>::tomar(g_menu_item_new(item.texto.c_str(), nullptr));
-        g_menu_item_set_action_and_target_value(gi.get(), "app.evento", g_variant_new_string(item.id.c_str()));
+        g_menu_item_set_action_and_target_value(gi.get(), "app.evento",
+                                                g_variant_new_string(item.id.c_str()));
         g_menu_append_item(secao, gi.get());
         if (item.atalho) {
             std::vector<std::string> atalhos;
@@ -200,7 +194,8 @@ private:
             for (const auto& a : atalhos) lista.push_back(a.c_str());
             lista.push_back(nullptr);
             const std::string detalhada = "app.evento::" + item.id;
-            if (lista.size() > 1) gtk_application_set_accels_for_action(m_app.gtk_app(), detalhada.c_str(), lista.data());
+            if (lista.size() > 1)
+                gtk_application_set_accels_for_action(m_app.gtk_app(), detalhada.c_str(), lista.data());
         }
         return {};
     }
@@ -222,7 +217,8 @@ private:
                 gtk_application_set_accels_for_action(m_app.gtk_app(), detalhada.c_str(), atalhos.data());
             }
         }
-        auto gi = Ref<GMenuItem>::tomar(g_menu_item_new(item.texto.c_str(), (std::string("app.") + nome).c_str()));
+        auto gi =
+            Ref<GMenuItem>::tomar(g_menu_item_new(item.texto.c_str(), (std::string("app.") + nome).c_str()));
         g_menu_append_item(secao, gi.get());
         return {};
     }
@@ -255,7 +251,8 @@ velkora::Resultado<void> AplicacaoGtk::instalar_menu_app(const std::vector<ItemM
     }
     // An application window takes the menu bar in when it is realised; windows already on
     // screen look again when this setting changes, so tell them it did.
-    if (GtkSettings* ajustes = gtk_settings_get_default()) g_object_notify(G_OBJECT(ajustes), "gtk-shell-shows-menubar");
+    if (GtkSettings* ajustes = gtk_settings_get_default())
+        g_object_notify(G_OBJECT(ajustes), "gtk-shell-shows-menubar");
     return {};
 }
 

@@ -19,10 +19,11 @@ void perguntar(WebViewGtk& wv, WebKitPermissionRequest* pedido, TipoMidia tipo) 
                                                             : "um dispositivo de captura";
     auto pagina = Url::analisar(wv.url_confirmada());
     std::string origem = pagina ? pagina->host() : wv.url_confirmada();
-    GtkWidget* dialogo = gtk_message_dialog_new(wv.janela_gtk().janela_gtk(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                                GTK_BUTTONS_NONE, "Permitir que %s use %s?", origem.c_str(), o_que);
-    gtk_dialog_add_buttons(GTK_DIALOG(dialogo), "Não permitir", GTK_RESPONSE_REJECT, "Permitir", GTK_RESPONSE_ACCEPT,
-                           nullptr);
+    GtkWidget* dialogo =
+        gtk_message_dialog_new(wv.janela_gtk().janela_gtk(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                               GTK_BUTTONS_NONE, "Permitir que %s use %s?", origem.c_str(), o_que);
+    gtk_dialog_add_buttons(GTK_DIALOG(dialogo), "Não permitir", GTK_RESPONSE_REJECT, "Permitir",
+                           GTK_RESPONSE_ACCEPT, nullptr);
     // The request lives as long as the handler, which goes with the dialog.
     conectar(dialogo, "response",
              [req = Ref<WebKitPermissionRequest>::compartilhar(pedido)](GtkDialog* d, gint resposta) {
@@ -49,14 +50,9 @@ bool decidir_midia(WebViewGtk& wv, WebKitPermissionRequest* pedido) {
                      : video        ? TipoMidia::Camera
                                     : TipoMidia::Outro;
     switch (cfg.ao_pedir_midia(wv, tipo)) {
-        case RespostaMidia::Permitir:
-            webkit_permission_request_allow(pedido);
-            return true;
-        case RespostaMidia::Negar:
-            webkit_permission_request_deny(pedido);
-            return true;
-        case RespostaMidia::Padrao:
-            break;
+        case RespostaMidia::Permitir: webkit_permission_request_allow(pedido); return true;
+        case RespostaMidia::Negar: webkit_permission_request_deny(pedido); return true;
+        case RespostaMidia::Padrao: break;
     }
     perguntar(wv, pedido, tipo);
     return true;

@@ -8,8 +8,8 @@ namespace plataforma::gtk {
 
 namespace {
 
-std::string pasta_xdg(const char* base, const std::string& identificador, velkora::Resultado<std::string>* falha,
-                      const char* o_que) {
+std::string pasta_xdg(const char* base, const std::string& identificador,
+                      velkora::Resultado<std::string>* falha, const char* o_que) {
     if (!base || !g_path_is_absolute(base) || identificador.empty()) {
         *falha = velkora::erro(std::string("não foi possível determinar a pasta de ") + o_que);
         return {};

@@ -47,8 +47,7 @@ public:
             } else {
                 liberar();
             }
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
     void resolver(const nlohmann::json& valor) override {
@@ -61,8 +60,8 @@ public:
 private:
     // The references go back to the main thread, where WebKit wants them released.
     void entregar(bool ok, const nlohmann::json& valor) {
-        std::string texto = nlohmann::json{{"ok", ok}, {"valor", valor}}.dump(-1, ' ', false,
-                                                                                   nlohmann::json::error_handler_t::replace);
+        std::string texto = nlohmann::json{{"ok", ok}, {"valor", valor}}.dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace);
         m_app.no_principal([reply = std::move(m_reply), contexto = std::move(m_contexto), texto] {
             auto v = Ref<JSCValue>::tomar(jsc_value_new_string(contexto.get(), texto.c_str()));
             webkit_script_message_reply_return_value(reply.get(), v.get());
@@ -132,8 +131,12 @@ void receber(WebViewGtk* wv, JSCValue* valor, WebKitScriptMessageReply* reply) {
         resposta->resolver(nullptr);
         return;
     }
-    Invocacao inv{cmd, args.is_object() ? args : nlohmann::json::object(), wv->janela_gtk().rotulo(), wv->rotulo(),
-                  &app, resposta};
+    Invocacao inv{cmd,
+                  args.is_object() ? args : nlohmann::json::object(),
+                  wv->janela_gtk().rotulo(),
+                  wv->rotulo(),
+                  &app,
+                  resposta};
     const auto& ao_comando = app.manipuladores().ao_comando;
     if (!ao_comando || !ao_comando(std::move(inv))) resposta->rejeitar("comando não encontrado: " + cmd);
 }
@@ -159,8 +162,8 @@ Ref<WebKitUserContentManager> criar_conteudo(const ConfigPlataforma& config, con
 void conectar_ponte(WebViewGtk& webview, Conexoes& conexoes) {
     const std::string sinal = std::string("script-message-with-reply-received::") + kCanal;
     conexoes.conectar(webkit_web_view_get_user_content_manager(webview.view()), sinal.c_str(),
-                      [wv = &webview](WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* reply)
-                          -> gboolean {
+                      [wv = &webview](WebKitUserContentManager*, JSCValue* valor,
+                                      WebKitScriptMessageReply* reply) -> gboolean {
                           try {
                               receber(wv, valor, reply);
                           } catch (...) {

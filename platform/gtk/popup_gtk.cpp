@@ -9,8 +9,9 @@ namespace plataforma::gtk {
 WebKitWebView* criar_view_relacionada(const OrigemGtk& origem, WebKitUserContentManager* conteudo) {
     // Without its own settings the new view would share, and change, those of the view that asked.
     auto ajustes = Ref<WebKitSettings>::tomar(webkit_settings_new());
-    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", origem.view(), "user-content-manager",
-                                        conteudo, "settings", ajustes.get(), nullptr));
+    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", origem.view(),
+                                        "user-content-manager", conteudo, "settings", ajustes.get(),
+                                        nullptr));
 }
 
 GtkWidget* pedir_janela(WebViewGtk& webview, WebKitNavigationAction* acao) {

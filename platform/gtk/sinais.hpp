@@ -71,7 +71,8 @@ public:
     void desconectar() {
         for (auto& item : m_itens) {
             if (auto* objeto = static_cast<GObject*>(g_weak_ref_get(&item.objeto))) {
-                if (g_signal_handler_is_connected(objeto, item.id)) g_signal_handler_disconnect(objeto, item.id);
+                if (g_signal_handler_is_connected(objeto, item.id))
+                    g_signal_handler_disconnect(objeto, item.id);
                 g_object_unref(objeto);
             }
         }

@@ -70,9 +70,9 @@ void WebViewGtk::conectar_sinais() {
                         [this](WebKitWebView*, WebKitPermissionRequest* pedido) -> gboolean {
                             return decidir_midia(*this, pedido) ? TRUE : FALSE;
                         });
-    m_conexoes.conectar(m_view, "web-process-terminated", [this](WebKitWebView*, WebKitWebProcessTerminationReason m) {
-        processo_terminado(m);
-    });
+    m_conexoes.conectar(
+        m_view, "web-process-terminated",
+        [this](WebKitWebView*, WebKitWebProcessTerminationReason m) { processo_terminado(m); });
     m_conexoes.conectar(m_view, "create", [this](WebKitWebView*, WebKitNavigationAction* acao) -> GtkWidget* {
         return pedir_janela(*this, acao);
     });
@@ -82,7 +82,8 @@ void WebViewGtk::conectar_sinais() {
 bool WebViewGtk::decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo) {
     // New windows go on to "create", where the window's own handler decides.
     if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return false;
-    auto* nav = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decisao));
+    auto* nav =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decisao));
     WebKitURIRequest* pedido = webkit_navigation_action_get_request(nav);
     std::string uri = texto_ou_vazio(webkit_uri_request_get_uri(pedido));
     const bool da_shell = !webkit_navigation_action_is_redirect(nav) && uri == m_pedido_shell;
@@ -101,7 +102,8 @@ bool WebViewGtk::decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType
     if (http(uri)) {
         PedidoNavegacao p;
         if (SoupMessageHeaders* cabecalhos = webkit_uri_request_get_http_headers(pedido)) {
-            if (const char* referer = soup_message_headers_get_one(cabecalhos, "Referer")) p.referer = referer;
+            if (const char* referer = soup_message_headers_get_one(cabecalhos, "Referer"))
+                p.referer = referer;
         }
         p.redirecionamento = webkit_navigation_action_is_redirect(nav);
         p.carregando = webkit_web_view_is_loading(m_view);
@@ -154,7 +156,9 @@ bool WebViewGtk::definir_zoom(double fator) {
 
 double WebViewGtk::zoom() const { return webkit_web_view_get_zoom_level(m_view); }
 
-void WebViewGtk::limpar_dados(std::function<void(bool)> feito) { cookies::limpar_tudo(m_view, std::move(feito)); }
+void WebViewGtk::limpar_dados(std::function<void(bool)> feito) {
+    cookies::limpar_tudo(m_view, std::move(feito));
+}
 void WebViewGtk::apagar_cookie(const Cookie& cookie, std::function<void(bool)> feito) {
     cookies::apagar(m_view, cookie, std::move(feito));
 }
@@ -168,13 +172,15 @@ void WebViewGtk::emitir_evento(const std::string& nome, const nlohmann::json& ca
     // Payloads may carry the service's texts: never let a bad byte throw here.
     constexpr auto trocar = nlohmann::json::error_handler_t::replace;
     std::string js = "window.__velkoraEmitir && window.__velkoraEmitir(" +
-                     nlohmann::json(nome).dump(-1, ' ', false, trocar) + ", " + carga.dump(-1, ' ', false, trocar) +
-                     ");";
-    webkit_web_view_evaluate_javascript(m_view, js.c_str(), -1, "velkora", nullptr, nullptr, nullptr, nullptr);
+                     nlohmann::json(nome).dump(-1, ' ', false, trocar) + ", " +
+                     carga.dump(-1, ' ', false, trocar) + ");";
+    webkit_web_view_evaluate_javascript(m_view, js.c_str(), -1, "velkora", nullptr, nullptr, nullptr,
+                                        nullptr);
 }
 
 void WebViewGtk::executar_script(const std::string& script) {
-    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
 }
 
 }  // namespace plataforma::gtk

@@ -54,7 +54,10 @@ bool WebViewTeste::baixar(EventoDownload& evento) {
 }
 
 JanelaTeste::JanelaTeste(AplicacaoTeste& app, ConfigJanela c)
-    : config(std::move(c)), m_app(app), m_webview(*this, config.rotulo), m_visivel(config.visivel),
+    : config(std::move(c)),
+      m_app(app),
+      m_webview(*this, config.rotulo),
+      m_visivel(config.visivel),
       m_titulo(config.titulo) {
     m_webview.navegar(config.url);
 }

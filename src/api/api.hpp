@@ -23,7 +23,7 @@ struct Resposta {
 
     Classe classe = Classe::Offline;
     nlohmann::json corpo;  // the answer's body, for Ok only
-    std::string erro;  // the text for the user, for Erro only
+    std::string erro;      // the text for the user, for Erro only
 
     static Resposta ok(nlohmann::json corpo) { return {Classe::Ok, std::move(corpo), {}}; }
     static Resposta expirada() { return {Classe::Expirada, nullptr, {}}; }

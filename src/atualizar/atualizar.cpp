@@ -29,8 +29,12 @@ std::optional<AtualizacaoPronta> pendente(Estado& estado) {
 }
 
 ResultadoVerificacao nada() { return {}; }
-ResultadoVerificacao pronta(AtualizacaoPronta p) { return {ResultadoVerificacao::Tipo::Pronta, std::move(p), {}}; }
-ResultadoVerificacao falha(std::string texto) { return {ResultadoVerificacao::Tipo::Erro, {}, std::move(texto)}; }
+ResultadoVerificacao pronta(AtualizacaoPronta p) {
+    return {ResultadoVerificacao::Tipo::Pronta, std::move(p), {}};
+}
+ResultadoVerificacao falha(std::string texto) {
+    return {ResultadoVerificacao::Tipo::Erro, {}, std::move(texto)};
+}
 
 // False when a stop was asked before the time ran out.
 bool dormir(const std::stop_token& parar, std::chrono::milliseconds quanto) {
@@ -53,7 +57,8 @@ Resultado<plataforma::ConfigAtualizador> config_atualizador(
         u["endpoints"][0].is_string()) {
         config.endpoint = u["endpoints"][0].get<std::string>();
     }
-    if (u.contains("pubkey") && u["pubkey"].is_string()) config.chave_publica = u["pubkey"].get<std::string>();
+    if (u.contains("pubkey") && u["pubkey"].is_string())
+        config.chave_publica = u["pubkey"].get<std::string>();
     config.versao_atual = ctx.pacote.versao.texto();
     config.identificador = ctx.identificador;
     config.programa = "velkora-" + std::string(dados(sabor_do_identificador(ctx.identificador)).id);
@@ -143,16 +148,15 @@ void ligar_atualizacao(plataforma::Aplicacao& app) {
     auto verificar = [](plataforma::Aplicacao& a) -> Resultado<nlohmann::json> {
         auto r = verificar_atualizacao(a, RelatarErros::Sim);
         switch (r.tipo) {
-            case ResultadoVerificacao::Tipo::Pronta:
-                return r.pronta.para_json();
-            case ResultadoVerificacao::Tipo::Erro:
-                return erro(r.erro);
-            case ResultadoVerificacao::Tipo::Nada:
-                break;
+            case ResultadoVerificacao::Tipo::Pronta: return r.pronta.para_json();
+            case ResultadoVerificacao::Tipo::Erro: return erro(r.erro);
+            case ResultadoVerificacao::Tipo::Nada: break;
         }
         return nlohmann::json(nullptr);
     };
-    auto instalar = [](plataforma::Aplicacao& a) { return instalar_pendente(a, TravaDuranteInstalacao::Nao); };
+    auto instalar = [](plataforma::Aplicacao& a) {
+        return instalar_pendente(a, TravaDuranteInstalacao::Nao);
+    };
     app.registrar(std::make_shared<GanchosAtualizacao>(GanchosAtualizacao{verificar, instalar}));
 }
 

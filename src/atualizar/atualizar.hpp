@@ -59,7 +59,8 @@ struct PrazosAtualizacao {
 // The periodic task: a check shortly after start, then one every pause, none while an
 // update is pending. Ends on a stop request.
 // Its own long-lived worker.
-void tarefa_atualizar(plataforma::Aplicacao& app, const std::stop_token& parar, PrazosAtualizacao prazos = {});
+void tarefa_atualizar(plataforma::Aplicacao& app, const std::stop_token& parar,
+                      PrazosAtualizacao prazos = {});
 // Spawns tarefa_atualizar on its own long-lived worker.
 // Any thread.
 void lancar_tarefa_atualizar(plataforma::Aplicacao& app);

@@ -13,11 +13,8 @@ void ao_evento_app(plataforma::Aplicacao& app, const plataforma::EventoApp& even
             // and the new version runs from the next launch.
             (void)instalar_pendente(app, TravaDuranteInstalacao::Sim);
             break;
-        case Tipo::Reabrir:
-            mostrar_janela_principal(app);
-            break;
-        default:
-            break;
+        case Tipo::Reabrir: mostrar_janela_principal(app); break;
+        default: break;
     }
 }
 

@@ -29,7 +29,8 @@ const nlohmann::json& lista(const nlohmann::json& valor, std::string_view chave)
 
 std::uint64_t somar(std::uint64_t a, std::uint64_t b) {
     // A count that overflows stays at the top instead of wrapping to a small number.
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                             : a + b;
 }
 
 std::string sem_separador_inicial(std::string corpo) {
@@ -40,7 +41,8 @@ std::string sem_separador_inicial(std::string corpo) {
     return corpo;
 }
 
-void chamadas(CicloAvisos& ciclo, const nlohmann::json& corpo, const PrefsAvisos& prefs, std::vector<Aviso>& saida) {
+void chamadas(CicloAvisos& ciclo, const nlohmann::json& corpo, const PrefsAvisos& prefs,
+              std::vector<Aviso>& saida) {
     for (const auto& item : lista(corpo, "chamadas")) {
         if (!marcar_visto(ciclo, fmt::format("r:{0}", texto_de(item, "codigo")))) continue;
         auto titulo_chamada = texto_de(item, "titulo");
@@ -60,12 +62,13 @@ void novidades(CicloAvisos& ciclo, const nlohmann::json& corpo, const PrefsAviso
     }
     Som som = prefs.som && pref_ligada(corpo, "somNtf") ? Som::Tocar : Som::Mudo;
     if (novas.size() > 2) {
-        saida.push_back({"Novidades na Velkora", fmt::format("{0} novas notificações para você.", novas.size()), som});
+        saida.push_back(
+            {"Novidades na Velkora", fmt::format("{0} novas notificações para você.", novas.size()), som});
         return;
     }
     for (const auto* item : novas) {
-        std::string texto = previa ? texto_de(*item, "texto")
-                                   : fmt::format("{0} · nova atividade", texto_de(*item, "autor"));
+        std::string texto =
+            previa ? texto_de(*item, "texto") : fmt::format("{0} · nova atividade", texto_de(*item, "autor"));
         saida.push_back({texto_de(*item, "titulo"), sem_separador_inicial(std::move(texto)), som});
         som = Som::Mudo;  // only the first news item sounds
     }
@@ -78,7 +81,8 @@ void mensagens(CicloAvisos& ciclo, const nlohmann::json& corpo, const nlohmann::
     const auto& novas = lista(chat, "novas");
     for (std::size_t i = 0; i < novas.size(); ++i) {
         const auto& item = novas[i];
-        if (!marcar_visto(ciclo, fmt::format("c:{0}:{1}", numero_de(item, "id"), ciclo.cursor_chat))) continue;
+        if (!marcar_visto(ciclo, fmt::format("c:{0}:{1}", numero_de(item, "id"), ciclo.cursor_chat)))
+            continue;
         // The sound belongs to the first position of the list, posted or not.
         saida.push_back({texto_de(item, "nome"), previa ? texto_de(item, "previa") : "Nova mensagem",
                          i == 0 && som_chat ? Som::Tocar : Som::Mudo});
@@ -117,11 +121,8 @@ SaidaCiclo ciclo_avisos(CicloAvisos ciclo, const Resposta& resposta, bool sou_av
             s.verificar_sessao = true;
             [[fallthrough]];
         case Resposta::Classe::Offline:
-        case Resposta::Classe::Erro:
-            s.ciclo = std::move(ciclo);
-            return s;
-        case Resposta::Classe::Ok:
-            break;
+        case Resposta::Classe::Erro: s.ciclo = std::move(ciclo); return s;
+        case Resposta::Classe::Ok: break;
     }
 
     const auto& corpo = resposta.corpo;

@@ -18,8 +18,8 @@ inline constexpr std::size_t kMaximoVistos = 300;
 
 // The loop's own state; it lives inside the task and is never shared or saved.
 struct CicloAvisos {
-    std::string agora;  // sent back as ntf
-    std::string cursor_chat;  // sent back as chat, and the second part of chat keys
+    std::string agora;               // sent back as ntf
+    std::string cursor_chat;         // sent back as chat, and the second part of chat keys
     std::deque<std::string> vistos;  // keys already handled, oldest first
     std::uint64_t nao_lidas_chat = 0;
     std::optional<std::string> token_anterior;

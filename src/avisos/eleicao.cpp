@@ -22,7 +22,7 @@ std::optional<fs::path> pasta_compartilhada(plataforma::Aplicacao& app) {
     auto dados = app.pasta_dados();
     if (!dados || dados->empty()) return std::nullopt;
     fs::path p = fs::path(*dados).lexically_normal();
-    if (!p.has_filename()) p = p.parent_path();  // a trailing separator
+    if (!p.has_filename()) p = p.parent_path();       // a trailing separator
     if (!p.has_relative_path()) return std::nullopt;  // the root has no parent
     fs::path pai = p.parent_path();
     if (pai.empty()) return std::nullopt;
@@ -39,7 +39,8 @@ int prioridade_avisador(std::string_view sabor) {
     return 9;
 }
 
-Eleicao decidir_avisador(std::string_view proprio, const std::optional<std::string>& arquivo, std::uint64_t agora) {
+Eleicao decidir_avisador(std::string_view proprio, const std::optional<std::string>& arquivo,
+                         std::uint64_t agora) {
     if (!arquivo) return Eleicao::Reivindicar;
     const auto registro = nlohmann::json::parse(*arquivo, nullptr, false);
     if (registro.is_discarded()) return Eleicao::Reivindicar;
@@ -79,9 +80,9 @@ bool eleger_avisador(plataforma::Aplicacao& app, std::uint64_t agora) {
 }
 
 bool eleger_avisador(plataforma::Aplicacao& app) {
-    const auto s = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+    const auto s =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return eleger_avisador(app, s > 0 ? static_cast<std::uint64_t>(s) : 0);
 }
 

@@ -24,7 +24,8 @@ int prioridade_avisador(std::string_view sabor);
 enum class Eleicao { Reivindicar, Ceder };
 // The decision from the file's bytes (none when unreadable) and the clock.
 // Any thread.
-Eleicao decidir_avisador(std::string_view proprio, const std::optional<std::string>& arquivo, std::uint64_t agora);
+Eleicao decidir_avisador(std::string_view proprio, const std::optional<std::string>& arquivo,
+                         std::uint64_t agora);
 
 // The compact record the notifier writes: {"app":…,"ts":…}.
 // Any thread.

@@ -6,7 +6,8 @@ void notificar(plataforma::Aplicacao& app, const std::string& titulo, const std:
     app.notificar(titulo, corpo, std::nullopt);
 }
 
-void notificar_aviso(plataforma::Aplicacao& app, const std::string& titulo, const std::string& corpo, Som som) {
+void notificar_aviso(plataforma::Aplicacao& app, const std::string& titulo, const std::string& corpo,
+                     Som som) {
     app.notificar(titulo, corpo, som == Som::Tocar ? std::optional<std::string>(kSomAviso) : std::nullopt);
 }
 

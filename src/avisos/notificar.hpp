@@ -16,6 +16,7 @@ void notificar(plataforma::Aplicacao& app, const std::string& titulo, const std:
 
 // A notice of the notices loop, with the sound "Glass" when asked.
 // Any thread.
-void notificar_aviso(plataforma::Aplicacao& app, const std::string& titulo, const std::string& corpo, Som som);
+void notificar_aviso(plataforma::Aplicacao& app, const std::string& titulo, const std::string& corpo,
+                     Som som);
 
 }  // namespace velkora

@@ -29,7 +29,8 @@ PrefsAvisos prefs_de(Estado& estado) {
     return estado.perfil.com([](const Perfil& p) { return PrefsAvisos{p.prefs.notificacoes, p.prefs.som}; });
 }
 
-void rodar_ciclo(plataforma::Aplicacao& app, Estado& estado, CicloAvisos& ciclo, const std::stop_token& parar) {
+void rodar_ciclo(plataforma::Aplicacao& app, Estado& estado, CicloAvisos& ciclo,
+                 const std::stop_token& parar) {
     ciclo = trocar_token(std::move(ciclo), ler_token(estado));
     // Signed out: no election, no request, the badge stays.
     const bool sou_avisador = ler_token(estado) ? eleger_avisador(app) : false;

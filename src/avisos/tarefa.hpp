@@ -8,8 +8,8 @@
 namespace velkora {
 
 struct PrazosAvisos {
-    std::chrono::milliseconds inicio{6000};  // before the first cycle
-    std::chrono::milliseconds espera{30000};  // between cycles, unless woken
+    std::chrono::milliseconds inicio{6000};         // before the first cycle
+    std::chrono::milliseconds espera{30000};        // between cycles, unless woken
     std::chrono::milliseconds apos_despertar{600};  // from a wake-up to the next cycle
 };
 

@@ -29,7 +29,8 @@ std::optional<std::string> ler_texto(const Invocacao& inv, const char* nome) {
 std::optional<std::uint8_t> ler_u8(const Invocacao& inv, const char* nome) {
     auto it = inv.args.find(nome);
     if (it == inv.args.end()) return std::nullopt;
-    if (it->is_number_unsigned() && it->get<std::uint64_t>() <= 255) return static_cast<std::uint8_t>(it->get<std::uint64_t>());
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() <= 255)
+        return static_cast<std::uint8_t>(it->get<std::uint64_t>());
     if (it->is_number_integer() && it->get<std::int64_t>() >= 0 && it->get<std::int64_t>() <= 255) {
         return static_cast<std::uint8_t>(it->get<std::int64_t>());
     }
@@ -221,7 +222,8 @@ bool dentro_de(const std::string& caminho, const std::string& base) {
     return true;
 }
 
-void revelar(plataforma::Aplicacao& app, const std::string& caminho, std::function<void(Resultado<void>)> feito) {
+void revelar(plataforma::Aplicacao& app, const std::string& caminho,
+             std::function<void(Resultado<void>)> feito) {
     auto downloads = app.pasta_downloads();
     if (!downloads) return feito(erro("Pasta Downloads não encontrada."));
     std::error_code ec;

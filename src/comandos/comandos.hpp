@@ -25,7 +25,8 @@ Resultado<void> prefs_salvar(plataforma::Aplicacao& app, const nlohmann::json& p
 Resultado<void> abrir_externo(plataforma::Aplicacao& app, const std::string& url);
 // Checks at once; the file manager's answer comes later, on the main thread.
 // Main thread.
-void revelar(plataforma::Aplicacao& app, const std::string& caminho, std::function<void(Resultado<void>)> feito);
+void revelar(plataforma::Aplicacao& app, const std::string& caminho,
+             std::function<void(Resultado<void>)> feito);
 // Main thread.
 void cor_topo(plataforma::Aplicacao& app, const std::string& rotulo_janela, std::uint8_t r, std::uint8_t g,
               std::uint8_t b);

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "api/api.hpp"
+#include "base/texto.hpp"
 #include "comandos/ganchos.hpp"
 #include "comandos/perfil.hpp"
 #include "comandos/sessao.hpp"
 #include "comandos/verificar.hpp"
-#include "base/texto.hpp"
 #include "sabor/sabor.hpp"
 
 namespace velkora {
@@ -36,14 +36,10 @@ Resultado<nlohmann::json> entrar(plataforma::Aplicacao& app, const std::string& 
                                                     {"aparelho", "Mac"}});
     auto resposta = ler_resposta(estado.cliente->enviar(pedido));
     switch (resposta.classe) {
-        case Resposta::Classe::Expirada:
-            return erro("Sua sessão terminou. Entre de novo.");
-        case Resposta::Classe::Offline:
-            return erro(std::string(kSemConexao));
-        case Resposta::Classe::Erro:
-            return erro(resposta.erro);
-        case Resposta::Classe::Ok:
-            break;
+        case Resposta::Classe::Expirada: return erro("Sua sessão terminou. Entre de novo.");
+        case Resposta::Classe::Offline: return erro(std::string(kSemConexao));
+        case Resposta::Classe::Erro: return erro(resposta.erro);
+        case Resposta::Classe::Ok: break;
     }
     const auto& corpo = resposta.corpo;
     std::string token;
@@ -85,7 +81,8 @@ Resultado<void> abrir(plataforma::Aplicacao& app) {
     return {};
 }
 
-std::uint8_t contar_sucesso(std::optional<GuardaSessao>& guarda, std::chrono::steady_clock::time_point agora) {
+std::uint8_t contar_sucesso(std::optional<GuardaSessao>& guarda,
+                            std::chrono::steady_clock::time_point agora) {
     using std::chrono::duration_cast;
     using std::chrono::seconds;
     if (!guarda || duration_cast<seconds>(agora - guarda->desde).count() >= 30) {

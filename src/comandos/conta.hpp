@@ -8,21 +8,23 @@
 
 #include <nlohmann/json.hpp>
 
-#include "comandos/estado.hpp"
 #include "base/resultado.hpp"
+#include "comandos/estado.hpp"
 #include "platform/aplicacao.hpp"
 
 // Sign-in, sign-out, opening the service and the session check. The blocking
 // operations run on worker threads of the task runtime.
 namespace velkora {
 
-inline constexpr std::string_view kSemConexao = "Sem conexão com a Velkora. Confira a internet e tente de novo.";
+inline constexpr std::string_view kSemConexao =
+    "Sem conexão com a Velkora. Confira a internet e tente de novo.";
 
 // The local checks of the sign-in: the rejection text, or none when both pass.
 // Any thread.
 std::optional<std::string> validar_entrada(std::string_view email_aparado, std::string_view senha);
 // Worker threads: it blocks.
-Resultado<nlohmann::json> entrar(plataforma::Aplicacao& app, const std::string& email, const std::string& senha);
+Resultado<nlohmann::json> entrar(plataforma::Aplicacao& app, const std::string& email,
+                                 const std::string& senha);
 
 // Worker threads: it blocks.
 void sair_da_conta(plataforma::Aplicacao& app);

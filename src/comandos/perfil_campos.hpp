@@ -25,13 +25,13 @@ constexpr Campo<R, T> campo(std::string_view nome, T R::*membro) {
 }
 
 constexpr auto campos(const Usuario&) {
-    return std::tuple{campo("id", &Usuario::id), campo("nome", &Usuario::nome), campo("email", &Usuario::email),
-                      campo("foto", &Usuario::foto)};
+    return std::tuple{campo("id", &Usuario::id), campo("nome", &Usuario::nome),
+                      campo("email", &Usuario::email), campo("foto", &Usuario::foto)};
 }
 
 constexpr auto campos(const Prefs&) {
-    return std::tuple{campo("segundo_plano", &Prefs::segundo_plano), campo("notificacoes", &Prefs::notificacoes),
-                      campo("som", &Prefs::som)};
+    return std::tuple{campo("segundo_plano", &Prefs::segundo_plano),
+                      campo("notificacoes", &Prefs::notificacoes), campo("som", &Prefs::som)};
 }
 
 constexpr auto campos(const Perfil&) {

@@ -302,7 +302,8 @@ bool ler_registro(Leitor& l, int profundidade, R& saida) {
         });
     }
     if (l.espiar() == '[') {
-        return l.lista([&](std::size_t indice) { return com_campo_na_posicao(saida, indice, ler).value_or(false); });
+        return l.lista(
+            [&](std::size_t indice) { return com_campo_na_posicao(saida, indice, ler).value_or(false); });
     }
     return false;
 }

@@ -4,9 +4,9 @@
 
 #include <unistd.h>
 
-#include "comandos/estado.hpp"
 #include "base/arquivos.hpp"
 #include "base/texto.hpp"
+#include "comandos/estado.hpp"
 
 namespace velkora {
 

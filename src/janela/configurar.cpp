@@ -6,15 +6,15 @@
 #include "comandos/ganchos.hpp"
 #include "comandos/perfil.hpp"
 #include "comandos/sessao.hpp"
+#include "janela/downloads.hpp"
 #include "janela/inicio.hpp"
 #include "janela/menu_app.hpp"
-#include "janela/downloads.hpp"
 #include "janela/paginas.hpp"
 #include "janela/popups.hpp"
 #include "janela/script_inicial.hpp"
 #include "lib/contexto.hpp"
-#include "sabor/sabor.hpp"
 #include "platform/janela.hpp"
+#include "sabor/sabor.hpp"
 
 namespace velkora {
 

@@ -101,12 +101,19 @@ std::string ultimo_componente(std::string_view caminho) {
 bool descartado(char32_t c) {
     if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return true;
     switch (c) {
-        case U'/': case U'\\': case U':': case U'*': case U'?': case U'"': case U'<': case U'>': case U'|':
-            return true;
-        default:
-            break;
+        case U'/':
+        case U'\\':
+        case U':':
+        case U'*':
+        case U'?':
+        case U'"':
+        case U'<':
+        case U'>':
+        case U'|': return true;
+        default: break;
     }
-    return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
 }
 
 bool reservado(std::string_view nome) {
@@ -189,7 +196,8 @@ fs::path destino_livre(const fs::path& pasta, const std::string& nome, long pid)
 nlohmann::json evento_baixado(bool ok, const std::optional<std::string>& caminho) {
     const std::string texto = caminho ? texto_utf8(*caminho) : std::string();
     // An object keeps its keys sorted: caminho, nome, ok.
-    return nlohmann::json{{"ok", ok}, {"nome", caminho ? ultimo_componente(texto) : std::string()}, {"caminho", texto}};
+    return nlohmann::json{
+        {"ok", ok}, {"nome", caminho ? ultimo_componente(texto) : std::string()}, {"caminho", texto}};
 }
 
 bool ao_baixar(plataforma::Aplicacao& app, plataforma::EventoDownload& evento) {
@@ -200,9 +208,11 @@ bool ao_baixar(plataforma::Aplicacao& app, plataforma::EventoDownload& evento) {
         std::error_code ec;
         fs::create_directories(*pasta, ec);
         if (!fs::is_directory(*pasta, ec)) return true;
-        std::string proposto = evento.caminho ? texto_utf8(ultimo_componente(*evento.caminho)) : std::string();
+        std::string proposto =
+            evento.caminho ? texto_utf8(ultimo_componente(*evento.caminho)) : std::string();
         if (proposto.empty()) proposto = "arquivo";
-        evento.caminho = destino_livre(*pasta, nome_do_download(proposto), static_cast<long>(::getpid())).string();
+        evento.caminho =
+            destino_livre(*pasta, nome_do_download(proposto), static_cast<long>(::getpid())).string();
         return true;
     }
 

@@ -29,13 +29,9 @@ bool ao_navegar(plataforma::WebView& webview, const std::string& texto, platafor
     // applications or bounce the window through the session check.
     if (quadro != plataforma::Quadro::Principal) return decisao == Decisao::Sim;
     switch (decisao) {
-        case Decisao::Sim:
-            return true;
-        case Decisao::Nao:
-            return false;
-        case Decisao::Correio:
-            abrir_fora(app, *url);
-            return false;
+        case Decisao::Sim: return true;
+        case Decisao::Nao: return false;
+        case Decisao::Correio: abrir_fora(app, *url); return false;
         case Decisao::Bloqueado:
             if (webview.rotulo() == plataforma::janela_principal()) {
                 verificar_sessao(app);

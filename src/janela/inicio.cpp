@@ -82,7 +82,8 @@ void ir_para_inicio(plataforma::Aplicacao& app) {
     app.no_principal([&app, inicio, t = std::move(*token)] { gravar_cookies_e_navegar(app, inicio, t); });
 }
 
-void gravar_cookies_e_navegar(plataforma::Aplicacao& app, const plataforma::Url& inicio, const std::string& token) {
+void gravar_cookies_e_navegar(plataforma::Aplicacao& app, const plataforma::Url& inicio,
+                              const std::string& token) {
     auto* janela = app.janela(plataforma::janela_principal());
     if (!janela) return;
     auto& webview = janela->webview();

@@ -38,6 +38,7 @@ void limpar_e_navegar(plataforma::Aplicacao& app, const std::string& endereco);
 // Any thread: the cookies and the navigation are handed to the main thread.
 void ir_para_inicio(plataforma::Aplicacao& app);
 // Main thread.
-void gravar_cookies_e_navegar(plataforma::Aplicacao& app, const plataforma::Url& inicio, const std::string& token);
+void gravar_cookies_e_navegar(plataforma::Aplicacao& app, const plataforma::Url& inicio,
+                              const std::string& token);
 
 }  // namespace velkora

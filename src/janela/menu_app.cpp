@@ -14,7 +14,8 @@ std::vector<plataforma::ItemMenu> montar_menu_app(Sabor sabor, const std::string
     const std::string nome(dados(sabor).nome);
 
     I sobre = I::predefinido(A::Sobre, fmt::format("Sobre {0}", nome));
-    sobre.sobre = plataforma::InfoSobre{nome, versao, config::kDireitos, config::kSiteSobre, config::kRotuloSiteSobre};
+    sobre.sobre =
+        plataforma::InfoSobre{nome, versao, config::kDireitos, config::kSiteSobre, config::kRotuloSiteSobre};
 
     // Services, Hide others and Show all have no counterpart on these desktops.
     return {
@@ -31,8 +32,9 @@ std::vector<plataforma::ItemMenu> montar_menu_app(Sabor sabor, const std::string
                                   I::proprio("zoom_mais", "Aumentar", "CmdOrCtrl+="),
                                   I::proprio("zoom_menos", "Diminuir", "CmdOrCtrl+-"), I::separador(),
                                   I::predefinido(A::TelaCheia, "Tela cheia")}),
-        I::submenu("Ir", {I::proprio("voltar", "Voltar", "CmdOrCtrl+["), I::proprio("avancar", "Avançar", "CmdOrCtrl+]"),
-                          I::separador(), I::proprio("inicio", "Início", "CmdOrCtrl+Shift+H")}),
+        I::submenu("Ir", {I::proprio("voltar", "Voltar", "CmdOrCtrl+["),
+                          I::proprio("avancar", "Avançar", "CmdOrCtrl+]"), I::separador(),
+                          I::proprio("inicio", "Início", "CmdOrCtrl+Shift+H")}),
         I::submenu("Janela", {I::predefinido(A::Minimizar, "Minimizar"), I::predefinido(A::Zoom, "Zoom"),
                               I::separador(), I::predefinido(A::FecharJanela, "Fechar janela")}),
         I::submenu("Ajuda", {I::proprio("ajuda", "Falar com a Velkora")}),

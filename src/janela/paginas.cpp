@@ -18,7 +18,7 @@ struct QuedasPagina {
 constexpr std::string_view kSafari =
     "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
     "Version/18.0 Safari/605.1.15";
-}
+}  // namespace
 
 std::string montar_user_agent(Sabor sabor, std::string_view versao) {
     return fmt::format("{0} VelkoraApp/{1} ({2})", kSafari, versao, dados(sabor).id);
@@ -61,7 +61,8 @@ void abrir_fora(plataforma::Aplicacao& app, const plataforma::Url& url) {
     if (e == "mailto") app.abrir_padrao(mailto_sem_anexos(url.texto()));
 }
 
-void ao_carregar_pagina(plataforma::WebView& webview, plataforma::EventoCarga evento, const std::string& url) {
+void ao_carregar_pagina(plataforma::WebView& webview, plataforma::EventoCarga evento,
+                        const std::string& url) {
     if (evento != plataforma::EventoCarga::Inicio) return;
     auto& estado = webview.aplicacao().estado<Estado>();
     estado.pagina_do_servico.exchange(eh_do_servico(url));
@@ -109,11 +110,8 @@ void ao_cair_processo(plataforma::WebView& webview) {
             }
             [[fallthrough]];
         }
-        case Recuperacao::Entrada:
-            webview.navegar(url_local("index.html").texto());
-            return;
-        case Recuperacao::Desistir:
-            return;
+        case Recuperacao::Entrada: webview.navegar(url_local("index.html").texto()); return;
+        case Recuperacao::Desistir: return;
     }
 }
 

@@ -19,7 +19,8 @@ namespace {
 bool host_externo(std::string_view host) {
     for (auto h : kHostsExternos) {
         if (host == h) return true;
-        if (host.size() > h.size() && host.ends_with(h) && host[host.size() - h.size() - 1] == '.') return true;
+        if (host.size() > h.size() && host.ends_with(h) && host[host.size() - h.size() - 1] == '.')
+            return true;
     }
     return false;
 }
@@ -73,13 +74,9 @@ plataforma::Janela* ao_pedir_janela(plataforma::WebView& webview, const std::str
     if (!analisada) return nullptr;
     auto& abertos = rotulos_abertos(app);
     switch (atender_pedido_janela(*analisada, caracteristicas.do_usuario, abertos.size())) {
-        case DestinoJanela::Nenhum:
-            return nullptr;
-        case DestinoJanela::Fora:
-            abrir_fora(app, *analisada);
-            return nullptr;
-        case DestinoJanela::Popup:
-            break;
+        case DestinoJanela::Nenhum: return nullptr;
+        case DestinoJanela::Fora: abrir_fora(app, *analisada); return nullptr;
+        case DestinoJanela::Popup: break;
     }
 
     const std::string rotulo = proximo_rotulo_janela();

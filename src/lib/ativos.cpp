@@ -164,7 +164,9 @@ RespostaLocal servir_local(std::string_view caminho) {
 
 const std::vector<std::string>& hashes_scripts_globais() { return gerado::kHashesScripts; }
 
-const std::map<std::string, std::vector<std::string>>& hashes_scripts_inline() { return gerado::kHashesInline; }
+const std::map<std::string, std::vector<std::string>>& hashes_scripts_inline() {
+    return gerado::kHashesInline;
+}
 
 std::vector<std::string> chaves_ativos() {
     std::vector<std::string> chaves;

@@ -15,8 +15,10 @@ plataforma::ConfigPlataforma config_plataforma(const Contexto& contexto) {
     c.icones_png = contexto.icones_png;
     if (contexto.congelar_prototipo) c.scripts_quadros = {std::string(kScriptCongelar)};
     if (contexto.api_global) c.scripts_topo = contexto.scripts_api;
-    c.permitido = [tabela = contexto.permissoes](std::string_view comando, const plataforma::Chamada& chamada) {
-        return permitido(tabela, comando, {chamada.janela, chamada.webview, chamada.url_pagina, chamada.pagina_local});
+    c.permitido = [tabela = contexto.permissoes](std::string_view comando,
+                                                 const plataforma::Chamada& chamada) {
+        return permitido(tabela, comando,
+                         {chamada.janela, chamada.webview, chamada.url_pagina, chamada.pagina_local});
     };
     c.recurso_local = [](std::string_view caminho) {
         auto r = servir_local(caminho);

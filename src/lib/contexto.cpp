@@ -3,8 +3,8 @@
 #include <charconv>
 #include <iterator>
 
-#include "lib/ativos.hpp"
 #include "base/resultado.hpp"
+#include "lib/ativos.hpp"
 #include "lib/ponte_js.hpp"
 
 namespace velkora {
@@ -12,7 +12,7 @@ namespace velkora {
 namespace gerado {
 extern const unsigned char kIconePadrao[4096];
 extern const std::string_view kIconesPng[7];
-}
+}  // namespace gerado
 
 std::string VersaoSemantica::texto() const {
     std::string t = std::to_string(maior) + "." + std::to_string(menor) + "." + std::to_string(correcao);
@@ -66,7 +66,8 @@ Contexto gerar_contexto() {
     c.plugins["updater"]["pubkey"] = config::kChavePublica;
     c.plugins["updater"]["windows"] = {{"installMode", "passive"}};
     c.pacote = {config::kNomeProduto, *versao, config::kAutores,
-                "Apps da Velkora para computador: Velkora, Quillory PRO, Quillory IA e Tandrel", "velkora-desktop"};
+                "Apps da Velkora para computador: Velkora, Quillory PRO, Quillory IA e Tandrel",
+                "velkora-desktop"};
     c.permissoes = tabela_permissoes(config::BASE);
     c.hashes_scripts = hashes_scripts_globais();
     c.hashes_inline = hashes_scripts_inline();

@@ -11,7 +11,8 @@ namespace {
 
 // Commands granted to local pages and to the service's pages.
 constexpr std::array<std::string_view, 7> kComandosAmbos = {
-    "abrir_externo", "atualizacao_instalar", "atualizacao_verificar", "cor_topo", "estado", "prefs_salvar", "sair",
+    "abrir_externo", "atualizacao_instalar", "atualizacao_verificar", "cor_topo", "estado", "prefs_salvar",
+    "sair",
 };
 // Commands only the entry page may call.
 constexpr std::array<std::string_view, 2> kComandosSoLocais = {"abrir", "entrar"};

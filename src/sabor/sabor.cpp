@@ -1,13 +1,14 @@
 #include "sabor/sabor.hpp"
 
-#include "lib/contexto.hpp"
 #include "base/resultado.hpp"
+#include "lib/contexto.hpp"
 
 namespace velkora {
 
 Sabor sabor_do_identificador(std::string_view identificador) {
     auto ponto = identificador.rfind('.');
-    std::string_view segmento = ponto == std::string_view::npos ? identificador : identificador.substr(ponto + 1);
+    std::string_view segmento =
+        ponto == std::string_view::npos ? identificador : identificador.substr(ponto + 1);
     if (segmento == "tandrel") return Sabor::Tandrel;
     if (segmento == "auto") return Sabor::Auto;
     if (segmento == "pro") return Sabor::Pro;

@@ -36,18 +36,19 @@ std::optional<ChaveTeste> gerar_chave(const std::filesystem::path& pasta, const 
     auto texto = ler_bytes(c.publica);
     if (texto.empty() || sodium_init() < 0) return std::nullopt;
     std::string b64(sodium_base64_ENCODED_LEN(texto.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(b64.data(), b64.size(), reinterpret_cast<const unsigned char*>(texto.data()), texto.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
+    sodium_bin2base64(b64.data(), b64.size(), reinterpret_cast<const unsigned char*>(texto.data()),
+                      texto.size(), sodium_base64_VARIANT_ORIGINAL);
     b64.resize(b64.find('\0'));
     c.base64 = b64;
     return c;
 }
 
-std::optional<std::string> assinar(const ChaveTeste& chave, const std::filesystem::path& arquivo, Formato formato,
-                                   const std::string& comentario) {
+std::optional<std::string> assinar(const ChaveTeste& chave, const std::filesystem::path& arquivo,
+                                   Formato formato, const std::string& comentario) {
     auto sig = arquivo;
     sig += ".minisig";
-    std::vector<std::string> args{"minisign", "-S", "-s", chave.secreta, "-m", arquivo, "-x", sig, "-t", comentario};
+    std::vector<std::string> args{"minisign", "-S", "-s", chave.secreta, "-m",
+                                  arquivo,    "-x", sig,  "-t",          comentario};
     if (formato == Formato::Legado) args.push_back("-l");
     if (rodar(args) != 0) return std::nullopt;
     return ler_bytes(sig);
@@ -69,9 +70,7 @@ std::string tar_gz(const std::vector<Entrada>& entradas) {
                 archive_entry_set_filetype(en, AE_IFREG);
                 archive_entry_set_size(en, static_cast<la_int64_t>(e.conteudo.size()));
                 break;
-            case Entrada::Tipo::Pasta:
-                archive_entry_set_filetype(en, AE_IFDIR);
-                break;
+            case Entrada::Tipo::Pasta: archive_entry_set_filetype(en, AE_IFDIR); break;
             case Entrada::Tipo::Link:
                 archive_entry_set_filetype(en, AE_IFLNK);
                 archive_entry_set_symlink(en, e.conteudo.c_str());

@@ -53,7 +53,8 @@ ServicoFalso::ServicoFalso(int porta, std::vector<std::string> contas) {
         return;
     }
 
-    std::vector<std::string> argumentos{VELKORA_PYTHON, "-u", VELKORA_SERVICO_FALSO, "--porta", std::to_string(porta)};
+    std::vector<std::string> argumentos{VELKORA_PYTHON, "-u", VELKORA_SERVICO_FALSO, "--porta",
+                                        std::to_string(porta)};
     for (auto& conta : contas) {
         argumentos.push_back("--conta");
         argumentos.push_back(std::move(conta));
@@ -81,7 +82,8 @@ ServicoFalso::ServicoFalso(int porta, std::vector<std::string> contas) {
     m_pid = pid;
 
     std::string linha;
-    if (!ler_linha(linha, std::chrono::steady_clock::now() + kLimiteComando) || linha.rfind("PRONTO ", 0) != 0) {
+    if (!ler_linha(linha, std::chrono::steady_clock::now() + kLimiteComando) ||
+        linha.rfind("PRONTO ", 0) != 0) {
         ADD_FAILURE() << "the fake service did not start on port " << porta << " (got \"" << linha << "\")";
         encerrar();
         return;
@@ -96,8 +98,7 @@ void ServicoFalso::encerrar() {
     fechar(m_saida);
     if (m_pid > 0) {
         ::kill(m_pid, SIGKILL);
-        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {}
     }
     m_pid = -1;
     m_porta = 0;
@@ -112,7 +113,8 @@ bool ServicoFalso::ler_linha(std::string& linha, std::chrono::steady_clock::time
             m_buffer.erase(0, fim + 1);
             return true;
         }
-        auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(ate - std::chrono::steady_clock::now());
+        auto resta =
+            std::chrono::duration_cast<std::chrono::milliseconds>(ate - std::chrono::steady_clock::now());
         if (m_saida < 0 || resta.count() <= 0) return false;
         pollfd p{m_saida, POLLIN, 0};
         int n = ::poll(&p, 1, static_cast<int>(resta.count()));

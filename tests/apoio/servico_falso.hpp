@@ -20,7 +20,7 @@ struct RespostaRoteiro {
     // An object, array, number or boolean goes out as JSON; a string goes out as it is;
     // null means an empty body.
     nlohmann::json corpo;
-    double atraso = 0;  // seconds before answering
+    double atraso = 0;      // seconds before answering
     bool silencio = false;  // accept the request and never answer
     bool sem_fim = false;   // the body never ends: blanks follow it until the client stops
     std::vector<std::pair<std::string, std::string>> cabecalhos;
@@ -67,7 +67,7 @@ private:
     std::mutex m_trava;
     pid_t m_pid = -1;
     int m_entrada = -1;  // the script's stdin
-    int m_saida = -1;  // the script's stdout
+    int m_saida = -1;    // the script's stdout
     int m_porta = 0;
     std::string m_buffer;
 };

@@ -64,8 +64,8 @@ std::string minisig(const std::vector<std::uint8_t>& dados, bool prehash, std::s
     blob.insert(blob.end(), sig.begin(), sig.end());
     std::vector<std::uint8_t> ligado(sig);
     ligado.insert(ligado.end(), comentario.begin(), comentario.end());
-    return "untrusted comment: teste\n" + base64(blob) + "\ntrusted comment: " + std::string(comentario) + "\n" +
-           base64(assinar(ligado.data(), ligado.size())) + "\n";
+    return "untrusted comment: teste\n" + base64(blob) + "\ntrusted comment: " + std::string(comentario) +
+           "\n" + base64(assinar(ligado.data(), ligado.size())) + "\n";
 }
 
 void manifesto(std::string_view texto) {
@@ -100,7 +100,8 @@ void assinatura_alheia(std::string_view texto) {
 void assinatura_propria(std::uint8_t modo, std::string_view texto) {
     const auto quebra = texto.find_first_of("\r\n");
     const std::string_view comentario = texto.substr(0, quebra);
-    const std::string_view resto = quebra == std::string_view::npos ? std::string_view() : texto.substr(quebra + 1);
+    const std::string_view resto =
+        quebra == std::string_view::npos ? std::string_view() : texto.substr(quebra + 1);
     std::vector<std::uint8_t> dados(resto.begin(), resto.end());
     const std::string sig = minisig(dados, modo & 1, comentario);
     const std::string sig64 = base64({sig.begin(), sig.end()});

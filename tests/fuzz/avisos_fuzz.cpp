@@ -28,7 +28,8 @@ void ler_membros(const nlohmann::json& valor) {
         if (velkora::aparar_espacos(texto) != texto) std::abort();
 
         const std::uint64_t n = velkora::numero_de(valor, chave);
-        if (membro.is_string() && n != 0 && std::to_string(n) != canonico(membro.get<std::string>())) std::abort();
+        if (membro.is_string() && n != 0 && std::to_string(n) != canonico(membro.get<std::string>()))
+            std::abort();
         if (membro.is_number_float() || membro.is_boolean() || membro.is_null() || membro.is_structured()) {
             if (n != 0) std::abort();
         }
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     using Classe = velkora::Resposta::Classe;
     if (s.ciclo.vistos.size() > velkora::kMaximoVistos) std::abort();
     if (s.verificar_sessao != (resposta.classe == Classe::Expirada)) std::abort();
-    if (s.contagem.has_value() != (resposta.classe == Classe::Ok || resposta.classe == Classe::Expirada)) std::abort();
+    if (s.contagem.has_value() != (resposta.classe == Classe::Ok || resposta.classe == Classe::Expirada))
+        std::abort();
     const bool portas_abertas = resposta.classe == Classe::Ok && !ciclo.agora.empty() && sou_avisador &&
                                 prefs.notificacoes && !em_foco;
     if (!portas_abertas && !s.avisos.empty()) std::abort();

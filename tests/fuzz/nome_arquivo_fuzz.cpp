@@ -15,7 +15,8 @@ namespace {
 bool descartado(char32_t c) {
     if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return true;
     if (std::u32string_view(U"/\\:*?\"<>|").find(c) != std::u32string_view::npos) return true;
-    return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
 }
 
 // The code points of text already known to be valid UTF-8.

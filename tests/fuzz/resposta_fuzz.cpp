@@ -21,22 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     using Classe = velkora::Resposta::Classe;
     if (!resultado && r.classe != Classe::Offline) std::abort();
     switch (r.classe) {
-    case Classe::Ok:
-        // Only an object whose ok is true, and the body comes along whole.
-        if (!r.corpo.is_object() || r.corpo.value("ok", false) != true) std::abort();
-        if (r.corpo != nlohmann::json::parse(resultado->corpo)) std::abort();
-        break;
-    case Classe::Expirada:
-        if (resultado->status != 401) std::abort();
-        break;
-    case Classe::Erro: {
-        const auto corpo = nlohmann::json::parse(resultado->corpo);
-        if (!corpo.is_object() || corpo.at("erro") != r.erro) std::abort();
-        break;
-    }
-    case Classe::Offline:
-        if (!r.corpo.is_null() || !r.erro.empty()) std::abort();
-        break;
+        case Classe::Ok:
+            // Only an object whose ok is true, and the body comes along whole.
+            if (!r.corpo.is_object() || r.corpo.value("ok", false) != true) std::abort();
+            if (r.corpo != nlohmann::json::parse(resultado->corpo)) std::abort();
+            break;
+        case Classe::Expirada:
+            if (resultado->status != 401) std::abort();
+            break;
+        case Classe::Erro: {
+            const auto corpo = nlohmann::json::parse(resultado->corpo);
+            if (!corpo.is_object() || corpo.at("erro") != r.erro) std::abort();
+            break;
+        }
+        case Classe::Offline:
+            if (!r.corpo.is_null() || !r.erro.empty()) std::abort();
+            break;
     }
     return 0;
 }

@@ -69,8 +69,8 @@ TEST(ApiEndereco, junta_a_acao_ao_endereco_base) {
 }
 
 TEST(ApiEndereco, token_invalido_marca_o_pedido) {
-    for (const auto& token :
-         std::vector<std::string>{"1_2_abc\r\nX-Outro: 1", "1_2_abc\n", std::string("1_2\0abc", 7), "tokén"}) {
+    for (const auto& token : std::vector<std::string>{"1_2_abc\r\nX-Outro: 1", "1_2_abc\n",
+                                                      std::string("1_2\0abc", 7), "tokén"}) {
         plataforma::PedidoHttp pedido;
         velkora::com_token(pedido, token);
         EXPECT_TRUE(pedido.invalido.has_value());
@@ -225,8 +225,9 @@ TEST_F(ApiTeste, prazo_da_sonda_substitui_o_do_cliente) {
 }
 
 TEST_F(ApiTeste, sonda_da_o_status_sem_seguir_redirecionamento) {
-    servico.roteiro("/sitev2/img/favicon-32.png",
-                    {{.status = 404}, {.status = 302, .cabecalhos = {{"Location", "/outro"}}}, {.status = 503}});
+    servico.roteiro(
+        "/sitev2/img/favicon-32.png",
+        {{.status = 404}, {.status = 302, .cabecalhos = {{"Location", "/outro"}}}, {.status = 503}});
     EXPECT_EQ(velkora::sondar(*cliente), 404);
     EXPECT_EQ(velkora::sondar(*cliente), 302);
     EXPECT_EQ(velkora::sondar(*cliente), 503);
@@ -300,7 +301,8 @@ TEST_F(ApiTeste, pedidos_tem_a_forma_esperada) {
     EXPECT_EQ(a["metodo"], "GET");
     EXPECT_EQ(a["caminho"], "/ajax/app.php");
     EXPECT_EQ(a["consulta"], "acao=avisos&ntf=2024-05-01+10%3A00%3A00&chat=17");
-    EXPECT_EQ(a["consulta_pares"], json::parse(R"([["acao","avisos"],["ntf","2024-05-01 10:00:00"],["chat","17"]])"));
+    EXPECT_EQ(a["consulta_pares"],
+              json::parse(R"([["acao","avisos"],["ntf","2024-05-01 10:00:00"],["chat","17"]])"));
     EXPECT_EQ(cabecalho(a, "X-Velkora-App-Token"), kToken);
     EXPECT_EQ(cabecalho(a, "User-Agent"), kUserAgent);
     EXPECT_EQ(a["corpo"], "");

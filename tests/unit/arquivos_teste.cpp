@@ -66,12 +66,9 @@ TEST(GravarAtomico, falha_informada_e_destino_intacto) {
         Temporario modo;
         Bloqueio onde;
     } casos[] = {
-        {Temporario::Comum, Bloqueio::Temporario},
-        {Temporario::Novo, Bloqueio::Temporario},
-        {Temporario::Privado, Bloqueio::Temporario},
-        {Temporario::Comum, Bloqueio::Destino},
-        {Temporario::Novo, Bloqueio::Destino},
-        {Temporario::Privado, Bloqueio::Destino},
+        {Temporario::Comum, Bloqueio::Temporario},   {Temporario::Novo, Bloqueio::Temporario},
+        {Temporario::Privado, Bloqueio::Temporario}, {Temporario::Comum, Bloqueio::Destino},
+        {Temporario::Novo, Bloqueio::Destino},       {Temporario::Privado, Bloqueio::Destino},
     };
     for (const auto& caso : casos) {
         PastaTemporaria pasta;

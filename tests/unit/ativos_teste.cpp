@@ -62,17 +62,17 @@ TEST(Ativos, caminho_resolve_para_a_chave_servida) {
         {"//", "/index.html"},
         {"index.html", "/index.html"},
         {"/index.html", "/index.html"},
-        {"/index", "/index.html"},            // with ".html" added
+        {"/index", "/index.html"},  // with ".html" added
         {"/entrada.js", "/entrada.js"},
         {"entrada.js", "/entrada.js"},
-        {"/%65ntrada.js", "/entrada.js"},     // decoded before the lookup
+        {"/%65ntrada.js", "/entrada.js"},  // decoded before the lookup
         {"/cena%2Ejs", "/cena.js"},
         {"/auth.css", "/auth.css"},
-        {"/Entrada.js", "/index.html"},       // keys are case-sensitive
-        {"/login/", "/index.html"},           // a service path
+        {"/Entrada.js", "/index.html"},  // keys are case-sensitive
+        {"/login/", "/index.html"},      // a service path
         {"login/", "/index.html"},
         {"/icones/nao-existe.png", "/index.html"},
-        {"/fotos", "/index.html"},            // a folder without an index page
+        {"/fotos", "/index.html"},  // a folder without an index page
         {"/fotos/", "/index.html"},
         {"/entrada.js/", "/index.html"},
         {"/index.html%3Fmotivo=x", "/index.html"},
@@ -87,9 +87,12 @@ TEST(Ativos, caminho_resolve_para_a_chave_servida) {
 
 TEST(Ativos, todo_ativo_empacotado_e_servido_com_seu_tipo) {
     const std::map<std::string, std::string> por_extensao = {
-        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-        {".css", "text/css; charset=utf-8"},   {".png", "image/png"},
-        {".jpg", "image/jpeg"},                {".woff2", "font/woff2"},
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".woff2", "font/woff2"},
     };
     auto chaves = chaves_ativos();
     ASSERT_FALSE(chaves.empty());
@@ -175,10 +178,17 @@ TEST(Ativos, pagina_de_entrada_leva_a_politica_com_os_hashes) {
 
 TEST(Ativos, diretivas_compiladas_sao_as_onze) {
     const std::map<std::string, std::string> esperadas = {
-        {"base-uri", "'none'"},    {"connect-src", "'none'"}, {"default-src", "'self'"},
-        {"font-src", "'self'"},    {"form-action", "'none'"}, {"frame-src", "'none'"},
-        {"img-src", "'self' data:"}, {"media-src", "'none'"},  {"object-src", "'none'"},
-        {"script-src", "'self'"},  {"style-src", "'self' 'unsafe-inline'"},
+        {"base-uri", "'none'"},
+        {"connect-src", "'none'"},
+        {"default-src", "'self'"},
+        {"font-src", "'self'"},
+        {"form-action", "'none'"},
+        {"frame-src", "'none'"},
+        {"img-src", "'self' data:"},
+        {"media-src", "'none'"},
+        {"object-src", "'none'"},
+        {"script-src", "'self'"},
+        {"style-src", "'self' 'unsafe-inline'"},
     };
     EXPECT_EQ(diretivas_csp(), esperadas);
 }

@@ -77,17 +77,20 @@ TEST(Endpoint, marcas_preenchidas) {
     const std::string modelo =
         "https://velkora.test/ajax/app.php?acao=atualizacao&app=tandrel&alvo={{target}}&arq={{arch}}"
         "&versao={{current_version}}";
-    EXPECT_EQ(preencher_endpoint(modelo, "linux", "x86_64", "1.0.3"),
-              "https://velkora.test/ajax/app.php?acao=atualizacao&app=tandrel&alvo=linux&arq=x86_64&versao=1.0.3");
+    EXPECT_EQ(
+        preencher_endpoint(modelo, "linux", "x86_64", "1.0.3"),
+        "https://velkora.test/ajax/app.php?acao=atualizacao&app=tandrel&alvo=linux&arq=x86_64&versao=1.0.3");
     // A value never adds a parameter of its own.
     EXPECT_EQ(preencher_endpoint("x?a={{arch}}&b={{arch}}", "linux", "a&b=c d", "1"),
               "x?a=a%26b%3Dc%20d&b=a%26b%3Dc%20d");
-    EXPECT_EQ(preencher_endpoint("x?v={{current_version}}", "linux", "aarch64", "1.1.0-rc.1+b"), "x?v=1.1.0-rc.1%2Bb");
+    EXPECT_EQ(preencher_endpoint("x?v={{current_version}}", "linux", "aarch64", "1.1.0-rc.1+b"),
+              "x?v=1.1.0-rc.1%2Bb");
 }
 
 TEST(Manifesto, leitura) {
     const std::string p = "linux-x86_64";
-    const std::string completo = R"({"version": "1.0.4", "notes": "Novidades", "pub_date": "2026-12-20T10:00:00Z",
+    const std::string completo =
+        R"({"version": "1.0.4", "notes": "Novidades", "pub_date": "2026-12-20T10:00:00Z",
         "platforms": {"linux-aarch64": {"url": "https://a/b-arm.tar.gz", "signature": "s1"},
                       "linux-x86_64": {"url": "https://a/b.tar.gz", "signature": "s2"}}})";
     auto r = ler_manifesto(completo, p);
@@ -96,14 +99,15 @@ TEST(Manifesto, leitura) {
     EXPECT_EQ(**r, (Lancamento{"1.0.4", "Novidades", "2026-12-20T10:00:00Z", "https://a/b.tar.gz", "s2"}));
 
     auto sem_notas = ler_manifesto(R"({"version": "1.1.0-rc.1", "notes": null,
-        "platforms": {"linux-x86_64": {"url": "u", "signature": "s"}}})", p);
+        "platforms": {"linux-x86_64": {"url": "u", "signature": "s"}}})",
+                                   p);
     ASSERT_TRUE(sem_notas && sem_notas->has_value());
     EXPECT_EQ((*sem_notas)->notas, std::nullopt);
     EXPECT_EQ((*sem_notas)->data, std::nullopt);
 
     // No entry for this machine: no update, not an error.
-    auto outra =
-        ler_manifesto(R"({"version": "1.0.4", "platforms": {"darwin-x86_64": {"url": "u", "signature": "s"}}})", p);
+    auto outra = ler_manifesto(
+        R"({"version": "1.0.4", "platforms": {"darwin-x86_64": {"url": "u", "signature": "s"}}})", p);
     ASSERT_TRUE(outra);
     EXPECT_FALSE(outra->has_value());
 
@@ -164,7 +168,8 @@ std::string juntar(const std::vector<std::string>& ls) {
 }
 
 // Rewrites the binary signature line (algorithm, key id, signature).
-std::string mexer_assinatura(const std::string& minisig, const std::function<void(std::vector<std::uint8_t>&)>& f) {
+std::string mexer_assinatura(const std::string& minisig,
+                             const std::function<void(std::vector<std::uint8_t>&)>& f) {
     auto ls = linhas(minisig);
     auto bin = de_b64(ls.at(1));
     f(bin);
@@ -221,14 +226,18 @@ TEST_F(Assinatura, pacote_e_assinatura_verdadeiros_passam_e_qualquer_alteracao_f
         {"byte virado, legacy", virado, s_legado, false},
         {"pacote cortado", s_dados.substr(0, s_dados.size() - 1), s_prehash, false},
         {"outra chave", s_dados, s_de_b, false},
-        {"outra chave com o id desta",
-         s_dados,
-         mexer_assinatura(s_de_b, [&](auto& bin) { std::copy(id_de_a.begin(), id_de_a.end(), bin.begin() + 2); }),
+        {"outra chave com o id desta", s_dados,
+         mexer_assinatura(s_de_b,
+                          [&](auto& bin) { std::copy(id_de_a.begin(), id_de_a.end(), bin.begin() + 2); }),
          false},
-        {"prehashed marcada como legacy", s_dados, mexer_assinatura(s_prehash, [](auto& bin) { bin[1] = 'd'; }), false},
-        {"legacy marcada como prehashed", s_dados, mexer_assinatura(s_legado, [](auto& bin) { bin[1] = 'D'; }), false},
-        {"algoritmo desconhecido", s_dados, mexer_assinatura(s_prehash, [](auto& bin) { bin[0] = 'X'; }), false},
-        {"assinatura virada", s_dados, mexer_assinatura(s_prehash, [](auto& bin) { bin[20] ^= 0x80; }), false},
+        {"prehashed marcada como legacy", s_dados,
+         mexer_assinatura(s_prehash, [](auto& bin) { bin[1] = 'd'; }), false},
+        {"legacy marcada como prehashed", s_dados,
+         mexer_assinatura(s_legado, [](auto& bin) { bin[1] = 'D'; }), false},
+        {"algoritmo desconhecido", s_dados, mexer_assinatura(s_prehash, [](auto& bin) { bin[0] = 'X'; }),
+         false},
+        {"assinatura virada", s_dados, mexer_assinatura(s_prehash, [](auto& bin) { bin[20] ^= 0x80; }),
+         false},
         {"comentário confiável forjado", s_dados,
          [] {
              auto ls = linhas(s_prehash);
@@ -334,8 +343,8 @@ TEST_F(Assinatura, chave_publica_na_forma_da_configuracao) {
     const std::string invalidas[] = {
         "",
         "não é base64",
-        b64(bytes(sem_comentario)),            // the key line alone
-        b64(bytes(juntar(outro_alg))),         // not an Ed25519 key
+        b64(bytes(sem_comentario)),     // the key line alone
+        b64(bytes(juntar(outro_alg))),  // not an Ed25519 key
         b64(bytes(pub + "linha a mais\n")),
         b64(bytes(pub)).substr(4),
     };
@@ -496,10 +505,12 @@ TEST(Instalar, pacote_que_extraido_passa_do_limite_deixa_a_pasta_como_estava) {
 }
 
 TEST(Instalar, so_uma_pasta_com_o_nome_do_identificador_conta_como_instalada) {
-    EXPECT_EQ(pasta_do_pacote("/opt/x/lib/br.com.velkora.tandrel/velkora-tandrel", "br.com.velkora.tandrel").valor(),
+    EXPECT_EQ(pasta_do_pacote("/opt/x/lib/br.com.velkora.tandrel/velkora-tandrel", "br.com.velkora.tandrel")
+                  .valor(),
               fs::path("/opt/x/lib/br.com.velkora.tandrel"));
     EXPECT_FALSE(pasta_do_pacote("/home/dev/velkora/build/velkora-tandrel", "br.com.velkora.tandrel"));
-    EXPECT_FALSE(pasta_do_pacote("/opt/x/lib/br.com.velkora.teste.tandrel/velkora-tandrel", "br.com.velkora.tandrel"));
+    EXPECT_FALSE(
+        pasta_do_pacote("/opt/x/lib/br.com.velkora.teste.tandrel/velkora-tandrel", "br.com.velkora.tandrel"));
     EXPECT_FALSE(pasta_do_pacote("/opt/x/lib/br.com.velkora.tandrel/velkora-tandrel", ""));
 }
 

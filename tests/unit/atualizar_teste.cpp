@@ -156,7 +156,8 @@ TEST_F(FluxoAtualizacao, versao_nova_baixada_fica_pendente_e_e_anunciada_uma_vez
 
     // The endpoint was asked about this machine and this version.
     auto ps = servico->pedidos();
-    auto consulta = std::find_if(ps.begin(), ps.end(), [](const json& p) { return p["acao"] == "atualizacao"; });
+    auto consulta =
+        std::find_if(ps.begin(), ps.end(), [](const json& p) { return p["acao"] == "atualizacao"; });
     ASSERT_NE(consulta, ps.end());
     EXPECT_EQ((*consulta)["consulta"],
               "acao=atualizacao&app=tandrel&alvo=linux&arq=" + arquitetura() + "&versao=1.0.3");
@@ -194,7 +195,9 @@ TEST_F(FluxoAtualizacao, falha_na_procura_so_aparece_para_quem_pediu) {
     } casos[] = {
         {"HTTP 500", [&] { servico->roteiro("atualizacao", {{.status = 500, .corpo = "erro"}}); }},
         {"manifesto malformado",
-         [&] { servico->roteiro("atualizacao", {{.status = 200, .corpo = json{{"version", 3}}}}); }},
+         [&] {
+             servico->roteiro("atualizacao", {{.status = 200, .corpo = json{{"version", 3}}}});
+         }},
         {"manifesto que não é JSON",
          [&] { servico->roteiro("atualizacao", {{.status = 200, .corpo = "{quebrado"}}); }},
         {"manifesto sem fim",
@@ -210,7 +213,8 @@ TEST_F(FluxoAtualizacao, falha_na_procura_so_aparece_para_quem_pediu) {
         EXPECT_FALSE(r->resolvida()) << c.caso;
         EXPECT_EQ(r->valor(), "Não foi possível procurar atualizações agora.") << c.caso;
         c.preparar();
-        EXPECT_EQ(verificar_atualizacao(f->app, RelatarErros::Nao).tipo, ResultadoVerificacao::Tipo::Nada) << c.caso;
+        EXPECT_EQ(verificar_atualizacao(f->app, RelatarErros::Nao).tipo, ResultadoVerificacao::Tipo::Nada)
+            << c.caso;
         EXPECT_FALSE(pendente()) << c.caso;
     }
     EXPECT_TRUE(f->app.notificacoes.empty());
@@ -272,7 +276,8 @@ TEST_F(FluxoAtualizacao, uma_procura_por_vez) {
     // The first check waits in the endpoint; every other caller answers at once.
     auto manifesto = publicar("1.0.4");
     servico->roteiro("atualizacao", {{.status = 200, .corpo = manifesto, .atraso = 1.5}});
-    auto primeira = std::async(std::launch::async, [&] { return verificar_atualizacao(f->app, RelatarErros::Sim); });
+    auto primeira =
+        std::async(std::launch::async, [&] { return verificar_atualizacao(f->app, RelatarErros::Sim); });
     ASSERT_TRUE(esperar_ate([&] { return pedidos("atualizacao") == 1; }, 10s));
 
     auto segunda = verificar_pelo_comando();
@@ -327,9 +332,8 @@ TEST_F(FluxoAtualizacao, bandeja_avisa_o_resultado) {
 
 TEST_F(FluxoAtualizacao, tarefa_procura_depois_da_espera_e_nao_procura_com_pendente) {
     (void)publicar("1.0.4");
-    f->app.tarefas().lancar_longa([&](std::stop_token parar) {
-        tarefa_atualizar(f->app, parar, {.primeira = 10ms, .pausa = 20ms});
-    });
+    f->app.tarefas().lancar_longa(
+        [&](std::stop_token parar) { tarefa_atualizar(f->app, parar, {.primeira = 10ms, .pausa = 20ms}); });
     ASSERT_TRUE(esperar_ate([&] { return pendente(); }, 10s));
     // Errors and answers were all swallowed by the timer; the download notified once.
     ASSERT_TRUE(esperar_ate([&] { return f->app.notificacoes.size() == 1; }, 5s));
@@ -341,9 +345,8 @@ TEST_F(FluxoAtualizacao, tarefa_procura_depois_da_espera_e_nao_procura_com_pende
 
 TEST_F(FluxoAtualizacao, tarefa_ignora_erros_e_tenta_de_novo) {
     servico->roteiro("atualizacao", {{.status = 500}, {.status = 500}});
-    f->app.tarefas().lancar_longa([&](std::stop_token parar) {
-        tarefa_atualizar(f->app, parar, {.primeira = 1ms, .pausa = 5ms});
-    });
+    f->app.tarefas().lancar_longa(
+        [&](std::stop_token parar) { tarefa_atualizar(f->app, parar, {.primeira = 1ms, .pausa = 5ms}); });
     ASSERT_TRUE(esperar_ate([&] { return pedidos("atualizacao") >= 3; }, 10s));
     EXPECT_TRUE(f->app.notificacoes.empty());
     EXPECT_FALSE(pendente());

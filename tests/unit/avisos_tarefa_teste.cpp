@@ -149,10 +149,12 @@ protected:
     // Plays the main thread until the condition holds.
     template <class F>
     bool ate(F condicao) {
-        return esperar_ate([&] {
-            f.app.processar();
-            return condicao();
-        }, 20s);
+        return esperar_ate(
+            [&] {
+                f.app.processar();
+                return condicao();
+            },
+            20s);
     }
     bool ate_pedidos(std::size_t n) {
         return ate([&] { return avisos().size() >= n; });
@@ -175,10 +177,13 @@ json resposta(const char* agora, json mais = json::object()) {
 TEST_F(TarefaAvisos, um_ciclo_por_espera_com_contagem_avisos_e_eleicao) {
     servico.sessao(kToken, kEmail);
     definir_token(*f.estado, kToken);
-    const json tudo = {{"chamadas", {{{"codigo", "sala-9"}, {"de", "Dora"}, {"titulo", "Pauta"}}}},
-                       {"ntf", {{"total", 2}, {"novos", {{{"id", 7}, {"titulo", "Post"}, {"texto", "Aprovado"}}}}}},
-                       {"chat", {{"naoLidas", 1}, {"cursor", 11}, {"novas", {{{"id", 5}, {"nome", "Caio"}, {"previa", "Oi"}}}}}}};
-    servico.roteiro("avisos", {{.corpo = resposta("10:00", tudo)}, {.corpo = resposta("10:01", tudo)},
+    const json tudo = {
+        {"chamadas", {{{"codigo", "sala-9"}, {"de", "Dora"}, {"titulo", "Pauta"}}}},
+        {"ntf", {{"total", 2}, {"novos", {{{"id", 7}, {"titulo", "Post"}, {"texto", "Aprovado"}}}}}},
+        {"chat",
+         {{"naoLidas", 1}, {"cursor", 11}, {"novas", {{{"id", 5}, {"nome", "Caio"}, {"previa", "Oi"}}}}}}};
+    servico.roteiro("avisos", {{.corpo = resposta("10:00", tudo)},
+                               {.corpo = resposta("10:01", tudo)},
                                {.corpo = resposta("10:02", tudo)}});
     iniciar();
 
@@ -225,9 +230,9 @@ TEST_F(TarefaAvisos, quem_nao_e_avisador_so_mostra_a_contagem) {
     servico.sessao(kToken, kEmail);
     definir_token(*f.estado, kToken);
     // A notifier of higher priority wrote the file a moment ago.
-    const auto agora = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    const auto agora =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const std::string arquivo = R"({"app":"painel","ts":)" + std::to_string(agora) + "}";
     teste::escrever_bytes(f.pasta / "velkora-avisos.json", arquivo);
     const json novidade = {{"ntf", {{"total", 1}, {"novos", {{{"id", 7}, {"titulo", "Post"}}}}}}};

@@ -1,6 +1,6 @@
 #include <cstdint>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +14,8 @@
 namespace velkora {
 
 void PrintTo(const Aviso& a, std::ostream* os) {
-    *os << '{' << '"' << a.titulo << "\", \"" << a.corpo << "\", " << (a.som == Som::Tocar ? "som" : "mudo") << '}';
+    *os << '{' << '"' << a.titulo << "\", \"" << a.corpo << "\", " << (a.som == Som::Tocar ? "som" : "mudo")
+        << '}';
 }
 
 namespace {
@@ -222,9 +223,8 @@ TEST(CicloAvisos, casos) {
                        {"chamadas", {chamada("sala-9")}},
                        {"ntf", {{"total", 4}, {"novos", {novidade(1)}}}},
                        {"chat", {{"naoLidas", 2}, {"cursor", 5}, {"novas", {mensagem(3)}}}}};
-    const std::vector<Aviso> avisos_tudo = {{"Dora está chamando você", "Reunião de pauta", Som::Tocar},
-                                            kNovidade1,
-                                            {"Caio", "Oi!", Som::Tocar}};
+    const std::vector<Aviso> avisos_tudo = {
+        {"Dora está chamando você", "Reunião de pauta", Som::Tocar}, kNovidade1, {"Caio", "Oi!", Som::Tocar}};
 
     const Caso casos[] = {
         {"a primeira resposta não avisa nem guarda chaves, mas mostra a contagem",
@@ -256,7 +256,8 @@ TEST(CicloAvisos, casos) {
         {"outra conta recomeça calada, e as chaves da anterior seguem valendo",
          {kPrimeira, ok(com_novidades("10:01", {novidade(1)})),
           com(ok(com_chat("10:02", json::array(), 9, 1)), [](Passo& p) { p.token = kOutroToken; }),
-          com(ok(com_novidades("10:03", {novidade(1), novidade(2)})), [](Passo& p) { p.token = kOutroToken; })},
+          com(ok(com_novidades("10:03", {novidade(1), novidade(2)})),
+              [](Passo& p) { p.token = kOutroToken; })},
          {kNovidade1, {"Post aprovado", "A arte foi aprovada.", Som::Tocar}},
          std::optional<std::uint64_t>(1),
          std::pair<std::string, std::string>{"10:02", "9"},
@@ -281,7 +282,8 @@ TEST(CicloAvisos, casos) {
          std::optional<std::uint64_t>(4),
          std::pair<std::string, std::string>{"10:01", "9"}},
         {"sem cursor o cursor vira 0 e fecha as chaves do chat",
-         {kPrimeira, ok(com_chat("10:01", {mensagem(3)}, nullptr, 1)), ok(com_chat("10:02", {mensagem(3)}, nullptr, 1))},
+         {kPrimeira, ok(com_chat("10:01", {mensagem(3)}, nullptr, 1)),
+          ok(com_chat("10:02", {mensagem(3)}, nullptr, 1))},
          {{"Caio", "Oi!", Som::Tocar}},
          std::optional<std::uint64_t>(1),
          std::pair<std::string, std::string>{"10:01", "0"},
@@ -309,19 +311,22 @@ TEST(CicloAvisos, casos) {
           ok(com_novidades("10:02", {novidade(1), novidade(2), novidade(3), novidade(4)}))},
          {kNovidade1, {"Novidades na Velkora", "3 novas notificações para você.", Som::Tocar}}},
         {"duas novidades viram dois avisos, só o primeiro com som",
-         {kPrimeira, ok(com_novidades("10:01", {novidade(1, "Um", "Texto um"), novidade(2, "Dois", "Texto dois")}))},
+         {kPrimeira,
+          ok(com_novidades("10:01", {novidade(1, "Um", "Texto um"), novidade(2, "Dois", "Texto dois")}))},
          {{"Um", "Texto um", Som::Tocar}, {"Dois", "Texto dois", Som::Mudo}}},
         {"o som da novidade vai para o primeiro aviso de fato postado",
          {kPrimeira, ok(com_novidades("10:01", {novidade(1)})),
           ok(com_novidades("10:02", {novidade(1), novidade(2, "Dois", "Texto dois")}))},
          {kNovidade1, {"Dois", "Texto dois", Som::Tocar}}},
         {"sem prévia o corpo é o autor, e sem autor só nova atividade",
-         {kPrimeira, ok(com_pref(com_novidades("10:01", {novidade(1, "Um", "x", "Bia"), novidade(2, "", "x", " ")}),
-                                 {{"previa", 0}}))},
+         {kPrimeira,
+          ok(com_pref(com_novidades("10:01", {novidade(1, "Um", "x", "Bia"), novidade(2, "", "x", " ")}),
+                      {{"previa", 0}}))},
          {{"Um", "Bia · nova atividade", Som::Tocar}, {"", "nova atividade", Som::Mudo}}},
         {"chamada sem título pede para abrir o app; código numérico vira chave vazia",
-         {kPrimeira, ok({{"agora", "10:01"},
-                         {"chamadas", {chamada(12, "Dora", "  "), chamada(13, "Eli", nullptr), chamada("x", "Gil")}}})},
+         {kPrimeira,
+          ok({{"agora", "10:01"},
+              {"chamadas", {chamada(12, "Dora", "  "), chamada(13, "Eli", nullptr), chamada("x", "Gil")}}})},
          {{"Dora está chamando você", "Abra o app para atender.", Som::Tocar},
           {"Gil está chamando você", "Reunião de pauta", Som::Tocar}},
          std::nullopt,
@@ -349,7 +354,8 @@ TEST(CicloAvisos, casos) {
           ok(com_pref(com_chat("10:02", {mensagem(4)}), {{"previa", 0}}))},
          {avisos_tudo[0], kNovidade1, {"Caio", "Nova mensagem", Som::Tocar}}},
         {"no chat o som é da primeira posição: já vista, ninguém toca",
-         {kPrimeira, ok(com_chat("10:01", {mensagem(1)})), ok(com_chat("10:02", {mensagem(1), mensagem(2, "Lia")}))},
+         {kPrimeira, ok(com_chat("10:01", {mensagem(1)})),
+          ok(com_chat("10:02", {mensagem(1), mensagem(2, "Lia")}))},
          {{"Caio", "Oi!", Som::Tocar}, {"Lia", "Oi!", Som::Mudo}}},
         {"com som desligado no perfil nada toca",
          {kPrimeira, com(ok(tudo), [](Passo& p) { p.prefs.som = false; })},
@@ -357,7 +363,8 @@ TEST(CicloAvisos, casos) {
           {"Post aprovado", "A arte foi aprovada.", Som::Mudo},
           {"Caio", "Oi!", Som::Mudo}}},
         {"a chave 301 empurra a mais antiga, que pode avisar de novo",
-         {kPrimeira, ok(com_novidades("10:01", muitas)), ok(com_novidades("10:02", {novidade(2), novidade(1)}))},
+         {kPrimeira, ok(com_novidades("10:01", muitas)),
+          ok(com_novidades("10:02", {novidade(2), novidade(1)}))},
          {{"Novidades na Velkora", "301 novas notificações para você.", Som::Tocar}, kNovidade1}},
         {"com a janela em foco nada é postado nem guardado",
          {kPrimeira, com(ok(tudo), [](Passo& p) { p.foco = true; })},

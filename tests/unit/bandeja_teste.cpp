@@ -37,7 +37,9 @@ V resumo(const std::vector<ItemMenu>& itens) {
     for (const auto& i : itens) {
         switch (i.tipo) {
             case ItemMenu::Tipo::Separador: r.push_back("---"); break;
-            case ItemMenu::Tipo::Marcavel: r.push_back((i.marcado ? "[x] " : "[ ] ") + i.id + " " + i.texto); break;
+            case ItemMenu::Tipo::Marcavel:
+                r.push_back((i.marcado ? "[x] " : "[ ] ") + i.id + " " + i.texto);
+                break;
             default: r.push_back(i.id + " " + i.texto); break;
         }
     }
@@ -56,23 +58,15 @@ TEST(Zoom, passos_caem_num_decimo_dentro_dos_limites) {
         double passo;
         double esperado;
     } casos[] = {
-        {std::nullopt, ModoZoom::Passo, 0.1, 1.1},
-        {1.0, ModoZoom::Passo, 0.1, 1.1},
-        {1.1, ModoZoom::Passo, 0.1, 1.2},
-        {1.9, ModoZoom::Passo, 0.1, 2.0},
-        {2.0, ModoZoom::Passo, 0.1, 2.0},
-        {std::nullopt, ModoZoom::Passo, -0.1, 0.9},
-        {0.6, ModoZoom::Passo, -0.1, 0.5},
-        {0.5, ModoZoom::Passo, -0.1, 0.5},
-        {3.0, ModoZoom::Passo, 0.1, 2.0},
-        {3.0, ModoZoom::Passo, -0.1, 2.0},
-        {0.1, ModoZoom::Passo, 0.1, 0.5},
-        {1.23, ModoZoom::Passo, 0.1, 1.3},
+        {std::nullopt, ModoZoom::Passo, 0.1, 1.1}, {1.0, ModoZoom::Passo, 0.1, 1.1},
+        {1.1, ModoZoom::Passo, 0.1, 1.2},          {1.9, ModoZoom::Passo, 0.1, 2.0},
+        {2.0, ModoZoom::Passo, 0.1, 2.0},          {std::nullopt, ModoZoom::Passo, -0.1, 0.9},
+        {0.6, ModoZoom::Passo, -0.1, 0.5},         {0.5, ModoZoom::Passo, -0.1, 0.5},
+        {3.0, ModoZoom::Passo, 0.1, 2.0},          {3.0, ModoZoom::Passo, -0.1, 2.0},
+        {0.1, ModoZoom::Passo, 0.1, 0.5},          {1.23, ModoZoom::Passo, 0.1, 1.3},
         {1.25, ModoZoom::Passo, 0.0, 1.3},  // a half goes away from zero
-        {1.77, ModoZoom::Passo, -0.1, 1.7},
-        {std::nullopt, ModoZoom::Real, 0.0, 1.0},
-        {3.0, ModoZoom::Real, 0.0, 1.0},
-        {0.5, ModoZoom::Real, 0.3, 1.0},
+        {1.77, ModoZoom::Passo, -0.1, 1.7},        {std::nullopt, ModoZoom::Real, 0.0, 1.0},
+        {3.0, ModoZoom::Real, 0.0, 1.0},           {0.5, ModoZoom::Real, 0.3, 1.0},
     };
     for (const auto& c : casos) {
         EXPECT_DOUBLE_EQ(calcular_zoom(c.atual, c.modo, c.passo), c.esperado)
@@ -316,18 +310,18 @@ TEST(MenuSemJanela, scripts_e_janela_nao_fazem_nada) {
 }
 
 TEST_F(MenuEventos, sair_conta_roda_a_saida_numa_tarefa) {
-    {
-        std::ofstream(f.estado->caminho_sessao) << kToken;
-    }
+    { std::ofstream(f.estado->caminho_sessao) << kToken; }
     ao_evento_menu(f.app, "sair_conta");
     // The sign-out ends on the entry page with "saiu", whatever the service answered.
-    EXPECT_TRUE(unidade::esperar_ate([&] {
-        f.app.processar();
-        for (const auto& r : f.webview().registro) {
-            if (r.find("motivo=saiu") != std::string::npos) return true;
-        }
-        return false;
-    }, 20s));
+    EXPECT_TRUE(unidade::esperar_ate(
+        [&] {
+            f.app.processar();
+            for (const auto& r : f.webview().registro) {
+                if (r.find("motivo=saiu") != std::string::npos) return true;
+            }
+            return false;
+        },
+        20s));
     EXPECT_FALSE(fs::exists(f.estado->caminho_sessao));
 }
 

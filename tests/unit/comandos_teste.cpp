@@ -31,7 +31,8 @@ struct Chamada {
 };
 
 // Hands one command to the handler and, when handled, waits for its one answer.
-Chamada chamar(AppTeste& f, const std::string& nome, Json args = Json::object(), const std::string& rotulo = "main") {
+Chamada chamar(AppTeste& f, const std::string& nome, Json args = Json::object(),
+               const std::string& rotulo = "main") {
     Chamada c;
     c.tratada = ao_comando(unidade::invocacao(f.app, nome, std::move(args), c.resposta, rotulo));
     if (c.tratada) {
@@ -98,7 +99,8 @@ TEST(AoComando, casa_o_nome_inteiro_e_exato) {
     ASSERT_TRUE(unidade::esperar_ate([&] {
         f.app.processar();
         auto& reg = f.webview().registro;
-        return std::find(reg.begin(), reg.end(), "navegar velkora://localhost/index.html?motivo=saiu") != reg.end();
+        return std::find(reg.begin(), reg.end(), "navegar velkora://localhost/index.html?motivo=saiu") !=
+               reg.end();
     }));
 }
 
@@ -168,8 +170,9 @@ TEST(Estado, usuario_guardado_sem_sessao_e_sessao_com_atualizacao) {
     auto e = comando_estado(f.app);
     conferir_forma(e);
     EXPECT_EQ(e["logado"], false);
-    EXPECT_EQ(e["usuario"],
-              (Json{{"id", 7}, {"nome", "Ana"}, {"email", "ana@exemplo.com"}, {"foto", "https://x.test/f.png"}}));
+    EXPECT_EQ(
+        e["usuario"],
+        (Json{{"id", 7}, {"nome", "Ana"}, {"email", "ana@exemplo.com"}, {"foto", "https://x.test/f.png"}}));
     EXPECT_EQ(e["email"], "ana@exemplo.com");
     EXPECT_EQ(e["prefs"], (Json{{"segundo_plano", false}, {"notificacoes", true}, {"som", false}}));
 
@@ -407,7 +410,8 @@ TEST(DentroDe, compara_componentes_e_nao_prefixo) {
         {"/home/b/Downloads/x", "/home/a/Downloads", false},
         {"/", "/home/a/Downloads", false},
     };
-    for (const auto& c : casos) EXPECT_EQ(dentro_de(c.caminho, c.base), c.dentro) << c.caminho << " em " << c.base;
+    for (const auto& c : casos)
+        EXPECT_EQ(dentro_de(c.caminho, c.base), c.dentro) << c.caminho << " em " << c.base;
 }
 
 // cor_topo
@@ -417,8 +421,8 @@ TEST(CorTopo, luminancia_decide_a_barra) {
         int r, g, b;
         bool escura;
     } casos[] = {
-        {139, 139, 139, true}, {140, 140, 140, false}, {59, 130, 246, true},  {255, 106, 43, false},
-        {0, 0, 0, true},       {255, 255, 255, false}, {255, 0, 0, true},     {0, 255, 0, false},
+        {139, 139, 139, true}, {140, 140, 140, false}, {59, 130, 246, true},   {255, 106, 43, false},
+        {0, 0, 0, true},       {255, 255, 255, false}, {255, 0, 0, true},      {0, 255, 0, false},
         {0, 0, 255, true},     {140, 141, 140, false}, {233, 236, 243, false}, {46, 229, 157, false},
     };
     for (const auto& c : casos) {
@@ -451,8 +455,9 @@ TEST(CorTopo, outra_janela_nao_muda_nada) {
 TEST(CorTopo, leitor_recusa_fora_de_0_a_255) {
     AppTeste f(JanelaInicial::Principal);
     const Json casos[] = {
-        {{"r", 256}, {"g", 0}, {"b", 0}},   {{"r", -1}, {"g", 0}, {"b", 0}},  {{"r", 0}, {"g", 0}, {"b", 1000}},
-        {{"r", 1.5}, {"g", 0}, {"b", 0}},   {{"r", "10"}, {"g", 0}, {"b", 0}}, {{"r", true}, {"g", 0}, {"b", 0}},
+        {{"r", 256}, {"g", 0}, {"b", 0}},     {{"r", -1}, {"g", 0}, {"b", 0}},
+        {{"r", 0}, {"g", 0}, {"b", 1000}},    {{"r", 1.5}, {"g", 0}, {"b", 0}},
+        {{"r", "10"}, {"g", 0}, {"b", 0}},    {{"r", true}, {"g", 0}, {"b", 0}},
         {{"r", 0}, {"g", nullptr}, {"b", 0}}, {{"r", 0}, {"g", 0}},
     };
     for (const auto& args : casos) {

@@ -41,7 +41,9 @@ const std::string kSenha = "velkora123";
 const std::string kInicio = "http://127.0.0.1:18931/tandro/";
 const std::string kSonda = "/sitev2/img/favicon-32.png";
 
-std::string entrada(const std::string& motivo) { return "navegar velkora://localhost/index.html?motivo=" + motivo; }
+std::string entrada(const std::string& motivo) {
+    return "navegar velkora://localhost/index.html?motivo=" + motivo;
+}
 
 using teste::ler_bytes;
 using velkora::unidade::esperar_ate;
@@ -109,9 +111,9 @@ protected:
     void TearDown() override { cliente.reset(); }
 
     static RespostaRoteiro login_ok(const std::string& token, json usuario = {{"id", 9},
-                                                                               {"nome", "Bia"},
-                                                                               {"email", "bia@velkora.com.br"},
-                                                                               {"foto", ""}}) {
+                                                                              {"nome", "Bia"},
+                                                                              {"email", "bia@velkora.com.br"},
+                                                                              {"foto", ""}}) {
         json corpo = {{"ok", true}, {"token", token}};
         if (!usuario.is_null()) corpo["usuario"] = std::move(usuario);
         return {.corpo = corpo};
@@ -205,7 +207,9 @@ TEST_F(ContaServico, entrar_recusado_nao_muda_nada) {
         {"token numérico", {.corpo = {{"ok", true}, {"token", 17}}}, sem_conexao},
         {"token com espaço", login_ok(" " + kTokenB), sem_conexao},
         {"expirada", {.status = 401, .corpo = "<html>401</html>"}, "Sua sessão terminou. Entre de novo."},
-        {"erro", {.corpo = {{"ok", false}, {"erro", "E-mail ou senha incorretos."}}}, "E-mail ou senha incorretos."},
+        {"erro",
+         {.corpo = {{"ok", false}, {"erro", "E-mail ou senha incorretos."}}},
+         "E-mail ou senha incorretos."},
         {"offline", {.status = 502, .corpo = "<h1>Bad gateway</h1>"}, sem_conexao},
     };
     cliente->entrar_antes(kTokenA);
@@ -251,7 +255,8 @@ TEST_F(ContaServico, abrir_com_servico_que_responde_abre_o_inicio) {
     const struct {
         int status;
         std::vector<std::pair<std::string, std::string>> cabecalhos;
-    } casos[] = {{200, {}}, {404, {}}, {302, {{"Location", "/login"}}}, {301, {{"Location", "/"}}}, {401, {}}};
+    } casos[] = {
+        {200, {}}, {404, {}}, {302, {{"Location", "/login"}}}, {301, {{"Location", "/"}}}, {401, {}}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.status);
         cliente = std::make_unique<Cliente>();
@@ -265,9 +270,9 @@ TEST_F(ContaServico, abrir_com_servico_que_responde_abre_o_inicio) {
         // The navigation waits for the main thread; the answer does not wait for it.
         EXPECT_TRUE(cliente->registro().empty());
         cliente->app.processar();
-        EXPECT_EQ(cliente->registro(), (std::vector<std::string>{"apagar PHPSESSID 127.0.0.1",
-                                                                 "apagar PHPSESSID .127.0.0.1",
-                                                                 "gravar remember_token", "navegar " + kInicio}));
+        EXPECT_EQ(cliente->registro(),
+                  (std::vector<std::string>{"apagar PHPSESSID 127.0.0.1", "apagar PHPSESSID .127.0.0.1",
+                                            "gravar remember_token", "navegar " + kInicio}));
         const auto& cookies = cliente->webview().cookies_gravados;
         ASSERT_EQ(cookies.size(), 1u);
         EXPECT_EQ(cookies[0].valor, kTokenA);
@@ -425,14 +430,20 @@ TEST_F(ContaServico, verificar_age_conforme_a_resposta) {
         std::vector<std::string> registro;
         Fica sessao;
     } casos[] = {
-        {"ok", RespostaRoteiro{.corpo = {{"ok", true}, {"usuario", {{"id", 1}}}}},
-         {"apagar PHPSESSID 127.0.0.1", "apagar PHPSESSID .127.0.0.1", "gravar remember_token", "navegar " + kInicio},
+        {"ok",
+         RespostaRoteiro{.corpo = {{"ok", true}, {"usuario", {{"id", 1}}}}},
+         {"apagar PHPSESSID 127.0.0.1", "apagar PHPSESSID .127.0.0.1", "gravar remember_token",
+          "navegar " + kInicio},
          Fica::Sessao},
         {"sessão encerrada", std::nullopt, {"limpar", entrada("expirou")}, Fica::Nada},
         {"401 sem corpo", RespostaRoteiro{.status = 401}, {"limpar", entrada("expirou")}, Fica::Nada},
-        {"erro", RespostaRoteiro{.corpo = {{"ok", false}, {"erro", "Manutenção."}}}, {entrada("offline")},
+        {"erro",
+         RespostaRoteiro{.corpo = {{"ok", false}, {"erro", "Manutenção."}}},
+         {entrada("offline")},
          Fica::Sessao},
-        {"offline", RespostaRoteiro{.status = 502, .corpo = "<h1>Bad gateway</h1>"}, {entrada("offline")},
+        {"offline",
+         RespostaRoteiro{.status = 502, .corpo = "<h1>Bad gateway</h1>"},
+         {entrada("offline")},
          Fica::Sessao},
     };
     for (const auto& caso : casos) {

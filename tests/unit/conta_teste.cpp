@@ -58,7 +58,11 @@ TEST(ValidarEntrada, limites_em_bytes) {
 TEST(Entrar, o_email_e_aparado_antes_da_verificacao) {
     // Rejected before any request: the fixture has no HTTP client.
     unidade::AppTeste f;
-    for (const std::string email : {"  a@b.c  ", "\n\ta@b.c\r\n", "\xC2\xA0" "a@b.c" "\xE3\x80\x80", "      "}) {
+    for (const std::string email : {"  a@b.c  ", "\n\ta@b.c\r\n",
+                                    "\xC2\xA0"
+                                    "a@b.c"
+                                    "\xE3\x80\x80",
+                                    "      "}) {
         auto r = entrar(f.app, email, "senha");
         ASSERT_FALSE(r) << email;
         EXPECT_EQ(r.erro(), kEmail);
@@ -77,8 +81,8 @@ TEST(ContarSucesso, janela_de_30_segundos) {
         std::chrono::duration<double> quando;
         int contagem;
     } passos[] = {
-        {0s, 1}, {5s, 2}, {10s, 3}, {20s, 4}, {25s, 5},
-        {31s, 1},  // a new window from here
+        {0s, 1},          {5s, 2},          {10s, 3},           {20s, 4},
+        {25s, 5},         {31s, 1},  // a new window from here
         {31s + 29.9s, 2}, {31s + 30.0s, 1}, {61s + 29.999s, 2}, {61s + 29.999s, 3},
     };
     for (const auto& p : passos) {

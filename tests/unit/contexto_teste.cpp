@@ -19,7 +19,8 @@ TEST(Contexto, valores_compilados) {
     EXPECT_EQ(c.versao, "1.0.3");
     EXPECT_EQ(c.pacote.versao, (VersaoSemantica{1, 0, 3, "", ""}));
     EXPECT_EQ(c.pacote.nome_pacote, "velkora-desktop");
-    EXPECT_EQ(c.pacote.descricao, "Apps da Velkora para computador: Velkora, Quillory PRO, Quillory IA e Tandrel");
+    EXPECT_EQ(c.pacote.descricao,
+              "Apps da Velkora para computador: Velkora, Quillory PRO, Quillory IA e Tandrel");
     EXPECT_EQ(sabor_do_identificador(c.identificador), Sabor::Tandrel);
     EXPECT_TRUE(c.api_global);
     EXPECT_TRUE(c.congelar_prototipo);
@@ -32,9 +33,11 @@ TEST(Contexto, valores_compilados) {
     for (const auto& [k, v] : atualizador.items()) chaves.push_back(k);
     EXPECT_EQ(chaves, (std::vector<std::string>{"endpoints", "pubkey", "windows"}));
     EXPECT_EQ(atualizador["endpoints"].size(), 1u);
-    EXPECT_EQ(atualizador["endpoints"][0].get<std::string>(),
-              std::string(config::BASE) +
-                  "ajax/app.php?acao=atualizacao&app=tandrel&alvo={{target}}&arq={{arch}}&versao={{current_version}}");
+    EXPECT_EQ(
+        atualizador["endpoints"][0].get<std::string>(),
+        std::string(config::BASE) +
+            "ajax/"
+            "app.php?acao=atualizacao&app=tandrel&alvo={{target}}&arq={{arch}}&versao={{current_version}}");
     EXPECT_EQ(atualizador["pubkey"].get<std::string>().size(), 152u);
     EXPECT_EQ(atualizador["windows"], nlohmann::ordered_json({{"installMode", "passive"}}));
 }
@@ -58,12 +61,21 @@ TEST(Contexto, toda_copia_da_origem_vem_da_mesma_base) {
 TEST(Contexto, tabela_de_ativos_tem_as_quinze_chaves) {
     auto chaves = chaves_ativos();
     std::sort(chaves.begin(), chaves.end());
-    const std::vector<std::string> esperadas = {
-        "/auth.css",          "/cena.js",           "/entrada.css",      "/entrada.js",
-        "/fontes/golos-text-latin-ext.woff2",       "/fontes/golos-text-latin.woff2",
-        "/fotos/Dalvo.jpg",   "/fotos/Pemi.jpg",    "/fotos/Semra.jpg",  "/fotos/Torvic.jpg",
-        "/icones/auto.png",   "/icones/painel.png", "/icones/pro.png",   "/icones/tandrel.png",
-        "/index.html"};
+    const std::vector<std::string> esperadas = {"/auth.css",
+                                                "/cena.js",
+                                                "/entrada.css",
+                                                "/entrada.js",
+                                                "/fontes/golos-text-latin-ext.woff2",
+                                                "/fontes/golos-text-latin.woff2",
+                                                "/fotos/Dalvo.jpg",
+                                                "/fotos/Pemi.jpg",
+                                                "/fotos/Semra.jpg",
+                                                "/fotos/Torvic.jpg",
+                                                "/icones/auto.png",
+                                                "/icones/painel.png",
+                                                "/icones/pro.png",
+                                                "/icones/tandrel.png",
+                                                "/index.html"};
     EXPECT_EQ(chaves, esperadas);
     // The pages carry the compiled origin, not a placeholder.
     auto script = buscar_ativo("/entrada.js");

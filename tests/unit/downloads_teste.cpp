@@ -68,7 +68,9 @@ TEST(Downloads, nome_limpo_e_decidido) {
         {std::string(179, 'a') + " " + std::string(20, 'b'), std::string(179, 'a')},
         {std::string(178, 'a') + ".." + "txt", std::string(178, 'a')},
         // bytes that are not UTF-8 become U+FFFD
-        {"a\xff" "b.txt", "a\uFFFDb.txt"},
+        {"a\xff"
+         "b.txt",
+         "a\uFFFDb.txt"},
         {"\xe2\x82.txt", "\uFFFD.txt"},
     };
     for (const auto& c : casos) EXPECT_EQ(nome_do_download(c.proposto), c.esperado) << c.proposto;
@@ -178,7 +180,8 @@ protected:
     void SetUp() override { f.app.downloads = baixados.string(); }
 
     std::optional<std::string> pedir(std::optional<std::string> proposto) {
-        EventoDownload ev{EventoDownload::Tipo::Pedido, "http://127.0.0.1:18931/baixar/x", std::move(proposto), false};
+        EventoDownload ev{EventoDownload::Tipo::Pedido, "http://127.0.0.1:18931/baixar/x",
+                          std::move(proposto), false};
         EXPECT_TRUE(f.webview().baixar(ev));
         return ev.caminho;
     }
@@ -230,8 +233,8 @@ TEST_F(BaixarEfeitos, fim_avisa_as_paginas_e_notifica_quando_a_janela_nao_esta_n
          std::pair{"Download concluído", " está na pasta Downloads."}},
         {false, std::nullopt, Principal::Oculta, R"({"caminho":"","nome":"","ok":false})",
          std::pair{"O download não terminou", "Tente baixar de novo."}},
-        {false, "/d/parcial.bin", Principal::Focada, R"({"caminho":"/d/parcial.bin","nome":"parcial.bin","ok":false})",
-         std::nullopt},
+        {false, "/d/parcial.bin", Principal::Focada,
+         R"({"caminho":"/d/parcial.bin","nome":"parcial.bin","ok":false})", std::nullopt},
     };
     // Desktop notices switched off do not hold this one back.
     f.estado->perfil.com([&](auto& v) { v.prefs.notificacoes = false; });

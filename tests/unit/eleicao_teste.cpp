@@ -42,17 +42,23 @@ TEST(Eleicao, decide_pelo_arquivo_numa_pasta_de_verdade) {
     } casos[] = {
         {"sem arquivo", Sabor::Painel, std::nullopt, true, Arquivo::Novo},
         {"o próprio, fresco", Sabor::Tandrel, registro("tandrel", kAgora - 10), true, Arquivo::Novo},
-        {"outro de prioridade menor, fresco", Sabor::Painel, registro("pro", kAgora - 10), true, Arquivo::Novo},
-        {"outro de prioridade maior, fresco", Sabor::Pro, registro("painel", kAgora - 10), false, Arquivo::Intacto},
+        {"outro de prioridade menor, fresco", Sabor::Painel, registro("pro", kAgora - 10), true,
+         Arquivo::Novo},
+        {"outro de prioridade maior, fresco", Sabor::Pro, registro("painel", kAgora - 10), false,
+         Arquivo::Intacto},
         {"tandrel ganha de pro", Sabor::Pro, registro("tandrel", kAgora), false, Arquivo::Intacto},
         {"auto cede a todos", Sabor::Auto, registro("pro", kAgora - 74), false, Arquivo::Intacto},
         {"outro calado há 80 s", Sabor::Auto, registro("painel", kAgora - 80), true, Arquivo::Novo},
-        {"outro calado há exatamente 75 s", Sabor::Auto, registro("painel", kAgora - 75), true, Arquivo::Novo},
-        {"ts no futuro conta como agora", Sabor::Pro, registro("painel", kAgora + 500), false, Arquivo::Intacto},
-        {"ts no futuro e prioridade maior", Sabor::Painel, registro("pro", kAgora + 500), true, Arquivo::Novo},
+        {"outro calado há exatamente 75 s", Sabor::Auto, registro("painel", kAgora - 75), true,
+         Arquivo::Novo},
+        {"ts no futuro conta como agora", Sabor::Pro, registro("painel", kAgora + 500), false,
+         Arquivo::Intacto},
+        {"ts no futuro e prioridade maior", Sabor::Painel, registro("pro", kAgora + 500), true,
+         Arquivo::Novo},
         {"app aparado", Sabor::Pro, R"({"app":" painel\n","ts":)" + std::to_string(kAgora) + "}", false,
          Arquivo::Intacto},
-        {"app com outras maiúsculas não é um sabor", Sabor::Auto, registro("Painel", kAgora), true, Arquivo::Novo},
+        {"app com outras maiúsculas não é um sabor", Sabor::Auto, registro("Painel", kAgora), true,
+         Arquivo::Novo},
         {"app desconhecido", Sabor::Auto, registro("outro", kAgora), true, Arquivo::Novo},
         {"app ausente", Sabor::Auto, R"({"ts":)" + std::to_string(kAgora) + "}", true, Arquivo::Novo},
         {"app que não é texto", Sabor::Auto, R"({"app":0,"ts":)" + std::to_string(kAgora) + "}", true,
@@ -73,7 +79,7 @@ TEST(Eleicao, decide_pelo_arquivo_numa_pasta_de_verdade) {
 
         EXPECT_EQ(eleger_avisador(f.app, kAgora), c.avisador);
         const std::string esperado = c.depois == Arquivo::Novo ? registro(dados(c.proprio).id.data(), kAgora)
-                                                                : c.conteudo.value_or("");
+                                                               : c.conteudo.value_or("");
         EXPECT_EQ(ler_bytes(arquivo), esperado);
         // Only the shared file is left behind, next to the data folder.
         std::vector<std::string> nomes;
@@ -211,9 +217,9 @@ TEST(Eleicao, link_plantado_no_temporario_nao_e_seguido) {
 
 TEST(Eleicao, usa_o_relogio_do_sistema) {
     AppTeste f;
-    const auto antes = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    const auto antes =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     EXPECT_TRUE(eleger_avisador(f.app));
     const auto registro_lido = nlohmann::json::parse(ler_bytes(f.pasta / "velkora-avisos.json"));
     EXPECT_EQ(registro_lido["app"], "tandrel");

@@ -25,17 +25,23 @@ TEST(Geometria, restaura_so_o_que_o_arquivo_traz_bem_formado) {
          R"({"main": {"x": 10, "y": -20, "largura": 1440, "altura": 900, "maximizada": true, "tela_cheia": false,
                       "decorada": false}})",
          {std::pair{1440, 900}, std::pair{10, -20}, true, false, false}},
-        {"tela cheia", R"({"main": {"tela_cheia": true}})", {std::nullopt, std::nullopt, false, true, std::nullopt}},
-        {"tamanho zero ou negativo", R"({"main": {"largura": 0, "altura": 900, "x": 5, "y": 6}})",
+        {"tela cheia",
+         R"({"main": {"tela_cheia": true}})",
+         {std::nullopt, std::nullopt, false, true, std::nullopt}},
+        {"tamanho zero ou negativo",
+         R"({"main": {"largura": 0, "altura": 900, "x": 5, "y": 6}})",
          {std::nullopt, std::pair{5, 6}, false, false, std::nullopt}},
         {"tamanho negativo", R"({"main": {"largura": 800, "altura": -1}})", {}},
-        {"posição pela metade", R"({"main": {"x": 5, "largura": 800, "altura": 600}})",
+        {"posição pela metade",
+         R"({"main": {"x": 5, "largura": 800, "altura": 600}})",
          {std::pair{800, 600}, std::nullopt, false, false, std::nullopt}},
         {"números fora do alcance",
-         R"({"main": {"x": 4294967296, "y": 0, "largura": 800, "altura": -4294967296}})", {}},
+         R"({"main": {"x": 4294967296, "y": 0, "largura": 800, "altura": -4294967296}})",
+         {}},
         {"números com fração", R"({"main": {"x": 1.5, "y": 2, "largura": 800.0, "altura": 600}})", {}},
         {"textos e números no lugar de booleanos",
-         R"({"main": {"maximizada": 1, "tela_cheia": "true", "decorada": null}})", {}},
+         R"({"main": {"maximizada": 1, "tela_cheia": "true", "decorada": null}})",
+         {}},
     };
     for (const auto& c : casos) {
         EXPECT_EQ(geometria_salva(ler_estado_janelas(c.texto), "main"), c.esperado) << c.nome;
@@ -46,8 +52,13 @@ TEST(Geometria, mescla_sobre_o_que_estava_salvo) {
     const GeometriaJanela normal{"main", 10, 20, 1280, 800, false, false, true};
     const GeometriaJanela maximizada{"main", 0, 0, 1920, 1080, true, false, true};
     const GeometriaJanela cheia{"main", 0, 0, 1920, 1080, false, true, false};
-    const json lugar_normal = {{"x", 10},         {"y", 20},          {"largura", 1280},  {"altura", 800},
-                               {"maximizada", false}, {"tela_cheia", false}, {"decorada", true}};
+    const json lugar_normal = {{"x", 10},
+                               {"y", 20},
+                               {"largura", 1280},
+                               {"altura", 800},
+                               {"maximizada", false},
+                               {"tela_cheia", false},
+                               {"decorada", true}};
     const struct {
         const char* nome;
         const char* salvo;
@@ -57,18 +68,29 @@ TEST(Geometria, mescla_sobre_o_que_estava_salvo) {
         {"primeira vez", "", normal, {{"main", lugar_normal}}},
         {"arquivo estragado", "{janela", normal, {{"main", lugar_normal}}},
         {"outras janelas e chaves ficam",
-         R"({"sobre": {"x": 1}, "main": {"x": 99, "zoom": 1.5}})", normal,
-         {{"sobre", {{"x", 1}}}, {"main", [&] {
-              json g = lugar_normal;
-              g["zoom"] = 1.5;
-              return g;
-          }()}}},
+         R"({"sobre": {"x": 1}, "main": {"x": 99, "zoom": 1.5}})",
+         normal,
+         {{"sobre", {{"x", 1}}},
+          {"main",
+           [&] {
+               json g = lugar_normal;
+               g["zoom"] = 1.5;
+               return g;
+           }()}}},
         {"maximizada guarda o lugar de volta",
-         R"({"main": {"x": 10, "y": 20, "largura": 1280, "altura": 800}})", maximizada,
+         R"({"main": {"x": 10, "y": 20, "largura": 1280, "altura": 800}})",
+         maximizada,
          {{"main",
-           {{"x", 10}, {"y", 20}, {"largura", 1280}, {"altura", 800}, {"maximizada", true}, {"tela_cheia", false},
+           {{"x", 10},
+            {"y", 20},
+            {"largura", 1280},
+            {"altura", 800},
+            {"maximizada", true},
+            {"tela_cheia", false},
             {"decorada", true}}}}},
-        {"tela cheia sem lugar salvo", "", cheia,
+        {"tela cheia sem lugar salvo",
+         "",
+         cheia,
          {{"main", {{"maximizada", false}, {"tela_cheia", true}, {"decorada", false}}}}},
         {"entrada que não é objeto é trocada", R"({"main": [1, 2]})", normal, {{"main", lugar_normal}}},
         {"raiz que não é objeto é trocada", "[1, 2]", normal, {{"main", lugar_normal}}},
@@ -95,7 +117,8 @@ TEST(Geometria, o_que_se_salva_volta_igual) {
     const json salvo = ler_estado_janelas(mesclar_geometria(json::object(), janelas).dump());
     EXPECT_EQ(geometria_salva(salvo, "main"),
               (GeometriaSalva{std::pair{1000, 700}, std::pair{-30, 40}, false, false, false}));
-    EXPECT_EQ(geometria_salva(salvo, "sobre"), (GeometriaSalva{std::nullopt, std::nullopt, true, false, true}));
+    EXPECT_EQ(geometria_salva(salvo, "sobre"),
+              (GeometriaSalva{std::nullopt, std::nullopt, true, false, true}));
 }
 
 }  // namespace

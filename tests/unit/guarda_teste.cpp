@@ -45,7 +45,8 @@ TEST(Guarda, caminhos_bloqueados) {
         {"/tandro/", false},
         {"login", false},
     };
-    for (const auto& c : casos) EXPECT_EQ(caminho_bloqueado(c.caminho), c.bloqueado) << '"' << c.caminho << '"';
+    for (const auto& c : casos)
+        EXPECT_EQ(caminho_bloqueado(c.caminho), c.bloqueado) << '"' << c.caminho << '"';
 }
 
 TEST(Guarda, decisao_por_esquema_e_caminho) {
@@ -116,12 +117,9 @@ TEST_F(GuardaEfeitos, permitidos_e_recusados_sem_efeitos) {
         std::string url;
         bool permitido;
     } casos[] = {
-        {B + "tandro/", true},
-        {"https://example.com/x", true},
-        {"about:blank", true},
-        {"velkora://localhost/index.html", true},
-        {"tel:123", false},
-        {"data:text/plain,x", false},
+        {B + "tandro/", true},    {"https://example.com/x", true},
+        {"about:blank", true},    {"velkora://localhost/index.html", true},
+        {"tel:123", false},       {"data:text/plain,x", false},
         {"file:///tmp/x", false},
     };
     for (const auto& c : casos) EXPECT_EQ(ao_navegar(wv, c.url), c.permitido) << c.url;
@@ -168,7 +166,8 @@ TEST_F(GuardaEfeitos, moldura_so_recebe_a_resposta) {
     };
     for (auto* wv : {&f.webview(), &popup.webview_teste()}) {
         for (const auto& c : casos) {
-            EXPECT_EQ(ao_navegar(*wv, c.url, plataforma::Quadro::Outro), c.permitido) << wv->rotulo() << " " << c.url;
+            EXPECT_EQ(ao_navegar(*wv, c.url, plataforma::Quadro::Outro), c.permitido)
+                << wv->rotulo() << " " << c.url;
         }
     }
     EXPECT_TRUE(f.app.abertos.empty());

@@ -74,7 +74,8 @@ TEST(Inicio, expiracao_e_3650_dias_mesma_hora) {
     } casos[] = {
         {instante(2025y / 1 / 1, 0h, 0min), instante(2034y / 12 / 30, 0h, 0min)},
         {instante(2024y / 2 / 28, 10h, 15min), instante(2034y / 2 / 25, 10h, 15min)},
-        {instante(2024y / 2 / 29, 23h, 59min, 999'999'000ns), instante(2034y / 2 / 26, 23h, 59min, 999'999'000ns)},
+        {instante(2024y / 2 / 29, 23h, 59min, 999'999'000ns),
+         instante(2034y / 2 / 26, 23h, 59min, 999'999'000ns)},
     };
     for (const auto& c : casos) EXPECT_EQ(expiracao_cookie(c.agora), c.esperado);
 }

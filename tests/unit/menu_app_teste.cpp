@@ -41,13 +41,15 @@ TEST(MenuApp, seis_submenus_com_os_textos_e_atalhos) {
         V entradas;
     } esperado[] = {
         {"Velkora Tandrel",
-         {"#Sobre Velkora Tandrel", "atualizar Procurar atualizações…", "---", "sair_conta Sair da conta…", "---",
-          "#Ocultar Velkora Tandrel", "---", "#Encerrar Velkora Tandrel"}},
+         {"#Sobre Velkora Tandrel", "atualizar Procurar atualizações…", "---", "sair_conta Sair da conta…",
+          "---", "#Ocultar Velkora Tandrel", "---", "#Encerrar Velkora Tandrel"}},
         {"Editar", {"#Desfazer", "#Refazer", "---", "#Recortar", "#Copiar", "#Colar", "#Selecionar tudo"}},
         {"Visualizar",
          {"recarregar Recarregar [CmdOrCtrl+R]", "---", "zoom_real Tamanho real [CmdOrCtrl+0]",
           "zoom_mais Aumentar [CmdOrCtrl+=]", "zoom_menos Diminuir [CmdOrCtrl+-]", "---", "#Tela cheia"}},
-        {"Ir", {"voltar Voltar [CmdOrCtrl+[]", "avancar Avançar [CmdOrCtrl+]]", "---", "inicio Início [CmdOrCtrl+Shift+H]"}},
+        {"Ir",
+         {"voltar Voltar [CmdOrCtrl+[]", "avancar Avançar [CmdOrCtrl+]]", "---",
+          "inicio Início [CmdOrCtrl+Shift+H]"}},
         {"Janela", {"#Minimizar", "#Zoom", "---", "#Fechar janela"}},
         {"Ajuda", {"ajuda Falar com a Velkora"}},
     };
@@ -63,8 +65,8 @@ TEST(MenuApp, seis_submenus_com_os_textos_e_atalhos) {
         }
     }
     EXPECT_EQ(acoes, (std::vector<A>{A::Sobre, A::Ocultar, A::Encerrar, A::Desfazer, A::Refazer, A::Recortar,
-                                     A::Copiar, A::Colar, A::SelecionarTudo, A::TelaCheia, A::Minimizar, A::Zoom,
-                                     A::FecharJanela}));
+                                     A::Copiar, A::Colar, A::SelecionarTudo, A::TelaCheia, A::Minimizar,
+                                     A::Zoom, A::FecharJanela}));
 }
 
 TEST(MenuApp, sobre_e_nomes_seguem_o_sabor) {

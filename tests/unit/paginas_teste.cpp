@@ -184,7 +184,10 @@ TEST(Titulo, segue_a_pagina_sem_espacos_nas_pontas) {
         {"\n\tAta de hoje\r\n", "Ata de hoje"},
         {"\xC2\xA0Painel\xC2\xA0", "Painel"},
         {"\xE3\x80\x80\xE2\x80\xA8x\xE2\x80\xA9\x0B\x0C", "x"},
-        {"a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+        {"a\xC2\xA0"
+         "b",
+         "a\xC2\xA0"
+         "b"},
         {"", ""},
         {"   ", ""},
         {" \n\r\n\t ", ""},
@@ -209,20 +212,17 @@ TEST(QuedaDoProcesso, recarrega_depois_entrada_e_no_maximo_tres_por_minuto) {
         int segundo;
         Recuperacao esperada;
     } passos[] = {
-        {0, Recuperacao::Recarregar},
-        {5, Recuperacao::Entrada},    // the reload died too
-        {10, Recuperacao::Entrada},
-        {20, Recuperacao::Desistir},  // a fourth death within the minute
-        {59, Recuperacao::Desistir},
-        {65, Recuperacao::Desistir},  // 20, 59 and 65 still count
-        {200, Recuperacao::Recarregar},
-        {259, Recuperacao::Entrada},
-        {318, Recuperacao::Entrada},  // 259 and 318 count; 200 has aged out
+        {0, Recuperacao::Recarregar},   {5, Recuperacao::Entrada},    // the reload died too
+        {10, Recuperacao::Entrada},     {20, Recuperacao::Desistir},  // a fourth death within the minute
+        {59, Recuperacao::Desistir},    {65, Recuperacao::Desistir},  // 20, 59 and 65 still count
+        {200, Recuperacao::Recarregar}, {259, Recuperacao::Entrada},
+        {318, Recuperacao::Entrada},     // 259 and 318 count; 200 has aged out
         {378, Recuperacao::Recarregar},  // a full minute after 318: a fresh start
     };
     std::deque<Instante> quedas;
     for (const auto& p : passos) {
-        EXPECT_EQ(decidir_recuperacao(quedas, t0 + seconds(p.segundo)), p.esperada) << "segundo " << p.segundo;
+        EXPECT_EQ(decidir_recuperacao(quedas, t0 + seconds(p.segundo)), p.esperada)
+            << "segundo " << p.segundo;
     }
 }
 

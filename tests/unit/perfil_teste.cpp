@@ -75,12 +75,13 @@ TEST(PerfilLeitor, segue_as_regras_do_arquivo) {
         {"lista completa",
          R"([[7, "Ana Lima", "ana@exemplo.com", "https://exemplo.com/a.png"], [false, true, false], 1.25, true, "ana@exemplo.com"])",
          perfil_completo()},
-        {"lista de tres elementos", "[null, [false], 1.25]",
-         com([](Perfil& p) {
+        {"lista de tres elementos", "[null, [false], 1.25]", com([](Perfil& p) {
              p.prefs.segundo_plano = false;
              p.zoom = 1.25;
          })},
-        {"usuario em lista curta", R"({"usuario": [9]})", com([](Perfil& p) { p.usuario = Usuario{9, "", "", ""}; })},
+        {"usuario em lista curta", R"({"usuario": [9]})", com([](Perfil& p) {
+             p.usuario = Usuario{9, "", "", ""};
+         })},
         {"usuario objeto sem membros", R"({"usuario": {}})", com([](Perfil& p) { p.usuario = Usuario{}; })},
         {"usuario null fica ausente", R"({"usuario": null, "ultimo_email": "x"})",
          com([](Perfil& p) { p.ultimo_email = "x"; })},
@@ -90,8 +91,9 @@ TEST(PerfilLeitor, segue_as_regras_do_arquivo) {
         {"zoom com expoente", R"({"zoom": 15E-1})", com([](Perfil& p) { p.zoom = 1.5; })},
         {"zoom null fica ausente", R"({"zoom": null})", padrao},
         {"id zero", R"({"usuario": {"id": 0}})", com([](Perfil& p) { p.usuario = Usuario{}; })},
-        {"id maximo", R"({"usuario": {"id": 18446744073709551615}})",
-         com([](Perfil& p) { p.usuario = Usuario{18446744073709551615ull, "", "", ""}; })},
+        {"id maximo", R"({"usuario": {"id": 18446744073709551615}})", com([](Perfil& p) {
+             p.usuario = Usuario{18446744073709551615ull, "", "", ""};
+         })},
         {"membro desconhecido aninhado",
          R"({"x": {"a": [1, -2.5e-3, {"b": null, "b": true}], "c": "\u00e9\n"}, "zoom": 0.75, "y": []})",
          com([](Perfil& p) { p.zoom = 0.75; })},
@@ -213,12 +215,13 @@ TEST(PerfilEscrita, perfil_padrao_byte_a_byte) {
 
 TEST(PerfilEscrita, escapes_e_texto_nao_ascii) {
     Perfil p;
-    p.usuario = Usuario{18446744073709551615ull, bytes("Z\xC3\xA9 \"Q\" \\ /\n\t\x01\x1F\x7F\0 \xF0\x9F\x98\x80"),
-                        "\xE4\xB8\xAD@x", ""};
+    p.usuario =
+        Usuario{18446744073709551615ull, bytes("Z\xC3\xA9 \"Q\" \\ /\n\t\x01\x1F\x7F\0 \xF0\x9F\x98\x80"),
+                "\xE4\xB8\xAD@x", ""};
     const std::string texto = perfil_para_texto(p);
     EXPECT_NE(texto.find("\"id\": 18446744073709551615,"), std::string::npos);
     EXPECT_NE(texto.find(bytes("\"nome\": \"Z\xC3\xA9 \\\"Q\\\" \\\\ /\\n\\t\\u0001\\u001f\x7F\\u0000 "
-                                     "\xF0\x9F\x98\x80\",")),
+                               "\xF0\x9F\x98\x80\",")),
               std::string::npos)
         << texto;
     EXPECT_EQ(perfil_de_texto(texto), p);
@@ -241,11 +244,11 @@ TEST(PerfilEscrita, zoom_em_texto_mais_curto) {
         std::optional<double> zoom;
         const char* texto;
     } casos[] = {
-        {1.0, "1.0"},      {1.1, "1.1"},     {0.1 + 0.2, "0.30000000000000004"},
-        {3, "3.0"},        {0.5, "0.5"},     {2.0, "2.0"},
-        {100, "100.0"},    {-0.0, "-0.0"},   {1e21, "1e+21"},
-        {1e-7, "1e-07"},   {std::nullopt, "null"},
-        {nan, "null"},     {inf, "null"},    {-inf, "null"},
+        {1.0, "1.0"},    {1.1, "1.1"},           {0.1 + 0.2, "0.30000000000000004"},
+        {3, "3.0"},      {0.5, "0.5"},           {2.0, "2.0"},
+        {100, "100.0"},  {-0.0, "-0.0"},         {1e21, "1e+21"},
+        {1e-7, "1e-07"}, {std::nullopt, "null"}, {nan, "null"},
+        {inf, "null"},   {-inf, "null"},
     };
     for (const auto& caso : casos) {
         Perfil p;
@@ -270,7 +273,8 @@ TEST(PerfilJson, usuario_de_json_le_o_membro_usuario) {
         const char* corpo;
         Usuario esperado;
     } casos[] = {
-        {R"({"usuario": {"id": 7, "nome": "Ana", "email": "a@x", "foto": "f", "outro": [1]}})", {7, "Ana", "a@x", "f"}},
+        {R"({"usuario": {"id": 7, "nome": "Ana", "email": "a@x", "foto": "f", "outro": [1]}})",
+         {7, "Ana", "a@x", "f"}},
         {R"({"usuario": {"nome": "Ana"}})", {0, "Ana", "", ""}},
         {R"({"usuario": [7, "Ana"]})", {7, "Ana", "", ""}},
         {R"({"usuario": {"id": 18446744073709551615}})", {18446744073709551615ull, "", "", ""}},

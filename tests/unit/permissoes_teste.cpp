@@ -47,7 +47,8 @@ const Grupo kGrupos[] = {
     {{"abrir", "entrar"}, true, false},
     {{"abrir_externo", "atualizacao_instalar", "atualizacao_verificar", "cor_topo", "estado", "prefs_salvar",
       "sair", "revelar"},
-     true, true},
+     true,
+     true},
     {{kChaveOuvir, kChaveDeixarDeOuvir}, true, true},
     {{kChaveEmitir, kChaveEmitirPara}, true, false},
     // Not in the table: a facility's command, a core family without page use, other spellings.
@@ -89,12 +90,9 @@ TEST(Permissoes, origem_de_teste_com_porta) {
         bool servico;
     };
     const Caso casos[] = {
-        {"http://127.0.0.1:18931/tandro/", true},
-        {"http://127.0.0.1:18931", true},
-        {"http://127.0.0.1/tandro/", false},
-        {"http://127.0.0.1:18932/", false},
-        {"https://127.0.0.1:18931/", false},
-        {"http://localhost:18931/", false},
+        {"http://127.0.0.1:18931/tandro/", true}, {"http://127.0.0.1:18931", true},
+        {"http://127.0.0.1/tandro/", false},      {"http://127.0.0.1:18932/", false},
+        {"https://127.0.0.1:18931/", false},      {"http://localhost:18931/", false},
     };
     for (const auto& c : casos) {
         EXPECT_EQ(permitido(tabela, "estado", {"main", "main", c.url, false}), c.servico) << c.url;
@@ -112,8 +110,10 @@ TEST(Permissoes, tabela_resolvida) {
         for (const auto& c : concessoes) {
             EXPECT_EQ(c.janelas, std::vector<std::string>{"main"}) << chave;
             EXPECT_TRUE(c.webviews.empty()) << chave;
-            if (c.padrao_remoto) padroes.insert(*c.padrao_remoto);
-            else ++locais;
+            if (c.padrao_remoto)
+                padroes.insert(*c.padrao_remoto);
+            else
+                ++locais;
         }
         if (chave == "revelar") {
             EXPECT_EQ(locais, 1u);

@@ -113,9 +113,7 @@ CaracteristicasJanela do_usuario(CaracteristicasJanela c = {}) {
 class PopupsEfeitos : public ::testing::Test {
 protected:
     AppTeste f{unidade::JanelaInicial::Principal};
-    plataforma::teste::JanelaTeste& janela(plataforma::Janela* j) {
-        return *f.app.janela_teste(j->rotulo());
-    }
+    plataforma::teste::JanelaTeste& janela(plataforma::Janela* j) { return *f.app.janela_teste(j->rotulo()); }
 };
 
 TEST_F(PopupsEfeitos, pedido_do_servico_abre_janela_numerada_e_ligada) {
@@ -196,7 +194,8 @@ TEST_F(PopupsEfeitos, pedidos_recusados) {
             EXPECT_EQ(f.webview().pedir_janela(c.url, do_usuario(std::move(car))), nullptr) << c.url;
         }
         EXPECT_TRUE(solta.expired()) << c.url;
-        EXPECT_EQ(f.app.abertos, c.aberto ? std::vector<std::string>{c.aberto} : std::vector<std::string>{}) << c.url;
+        EXPECT_EQ(f.app.abertos, c.aberto ? std::vector<std::string>{c.aberto} : std::vector<std::string>{})
+            << c.url;
     }
     // Requests that open nothing take no number.
     EXPECT_EQ(contador_janelas.load(), n);
@@ -207,7 +206,8 @@ TEST_F(PopupsEfeitos, janela_avulsa_nunca_abre_outra) {
     ASSERT_NE(j, nullptr);
     const auto n = contador_janelas.load();
     auto& popup = janela(j);
-    for (std::string url : {B + "tandro/", std::string("https://www.youtube.com/"), std::string("about:blank")}) {
+    for (std::string url :
+         {B + "tandro/", std::string("https://www.youtube.com/"), std::string("about:blank")}) {
         f.app.abertos.clear();
         EXPECT_EQ(popup.webview_teste().pedir_janela(url, do_usuario()), nullptr) << url;
         EXPECT_EQ(f.app.abertos, url.starts_with("about:") ? std::vector<std::string>{} : std::vector{url});

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/contexto.hpp"
 #include "apoio/url.hpp"
+#include "lib/contexto.hpp"
 #include "platform/url.hpp"
 
 namespace velkora {
@@ -24,13 +24,14 @@ TEST(Sabor, tabela_de_cada_sabor) {
         const char* cor;
         const char* inicio;
     } casos[] = {
-        {Sabor::Painel, "painel", "Velkora", "Planeje, produza e publique as suas marcas.", "#e9ecf3", "/browse/"},
+        {Sabor::Painel, "painel", "Velkora", "Planeje, produza e publique as suas marcas.", "#e9ecf3",
+         "/browse/"},
         {Sabor::Pro, "pro", "Quillory PRO", "Artes, vídeos e impressos com cara de agência.", "#ff6a2b",
          "/browse/?app=pro&menu=quillory-pro"},
         {Sabor::Auto, "auto", "Quillory IA", "Artes prontas com IA, no tom da sua marca.", "#3b82f6",
          "/browse/?app=auto&menu=studio-criativo"},
-        {Sabor::Tandrel, "tandrel", "Velkora Tandrel", "Videochamadas com ata, direto do computador.", "#2ee59d",
-         "/tandro/"},
+        {Sabor::Tandrel, "tandrel", "Velkora Tandrel", "Videochamadas com ata, direto do computador.",
+         "#2ee59d", "/tandro/"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.id);
@@ -100,28 +101,27 @@ void conferir(const Url& base, std::initializer_list<CasoServico> casos) {
 }
 
 TEST(EhDoServico, base_https) {
-    conferir(analisar("https://velkora.com.br/"),
-             {
-                 {"https://velkora.com.br/", true},
-                 {"https://velkora.com.br", true},
-                 {"https://velkora.com.br/tandro/?a=1#x", true},
-                 {"https://VELKORA.com.br/login", true},
-                 {"https://www.velkora.com.br/browse/", true},
-                 {"https://velkora.com.br:443/", true},
-                 {"HTTPS://velkora.com.br/", true},
-                 {"https://app.velkora.com.br/", false},
-                 {"https://www.www.velkora.com.br/", false},
-                 {"https://wwwvelkora.com.br/", false},
-                 {"https://velkora.com.br.evil.com/", false},
-                 {"https://evil.com/velkora.com.br/", false},
-                 {"https://velkora.com.br:8443/", false},
-                 {"http://velkora.com.br/", false},
-                 {"http://velkora.com.br:443/", false},
-                 {"http://www.velkora.com.br/", false},
-                 {"wss://velkora.com.br/", false},
-                 {"velkora://localhost/index.html", false},
-                 {"mailto:a@velkora.com.br", false},
-             });
+    conferir(analisar("https://velkora.com.br/"), {
+                                                      {"https://velkora.com.br/", true},
+                                                      {"https://velkora.com.br", true},
+                                                      {"https://velkora.com.br/tandro/?a=1#x", true},
+                                                      {"https://VELKORA.com.br/login", true},
+                                                      {"https://www.velkora.com.br/browse/", true},
+                                                      {"https://velkora.com.br:443/", true},
+                                                      {"HTTPS://velkora.com.br/", true},
+                                                      {"https://app.velkora.com.br/", false},
+                                                      {"https://www.www.velkora.com.br/", false},
+                                                      {"https://wwwvelkora.com.br/", false},
+                                                      {"https://velkora.com.br.evil.com/", false},
+                                                      {"https://evil.com/velkora.com.br/", false},
+                                                      {"https://velkora.com.br:8443/", false},
+                                                      {"http://velkora.com.br/", false},
+                                                      {"http://velkora.com.br:443/", false},
+                                                      {"http://www.velkora.com.br/", false},
+                                                      {"wss://velkora.com.br/", false},
+                                                      {"velkora://localhost/index.html", false},
+                                                      {"mailto:a@velkora.com.br", false},
+                                                  });
 }
 
 TEST(EhDoServico, base_compilada_do_teste) {

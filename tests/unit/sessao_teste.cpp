@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "apoio/pasta_temporaria.hpp"
+#include "base/texto.hpp"
 #include "comandos/estado.hpp"
 #include "comandos/perfil.hpp"
-#include "base/texto.hpp"
 
 namespace velkora {
 namespace {
@@ -70,9 +70,16 @@ TEST(SessaoTexto, aparar_espacos_unicode) {
         {"", ""},
         {" \t\n\v\f\r", ""},
         {"  a b  ", "a b"},
-        {"\xC2\xA0" "a\xE3\x80\x80", "a"},
-        {"\xC2\x85\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x8A" "a\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\x9F", "a"},
-        {"\xE2\x80\x8B" "a", "\xE2\x80\x8B" "a"},  // ZERO WIDTH SPACE is not white space
+        {"\xC2\xA0"
+         "a\xE3\x80\x80",
+         "a"},
+        {"\xC2\x85\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x8A"
+         "a\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\x9F",
+         "a"},
+        {"\xE2\x80\x8B"
+         "a",
+         "\xE2\x80\x8B"
+         "a"},  // ZERO WIDTH SPACE is not white space
         {"a\xC2\xA0", "a"},
         {"\xC3\xA9", "\xC3\xA9"},
     };
@@ -158,7 +165,8 @@ TEST_F(SessaoArquivo, gravar_cria_arquivo_so_do_dono) {
 
 TEST_F(SessaoArquivo, temporario_antigo_e_removido) {
     const fs::path temporario = pasta / "sessao.tmp";
-    escrever_bytes(temporario, "resto de uma escrita antiga, mais longo que o token " + std::string(100, 'x'));
+    escrever_bytes(temporario,
+                   "resto de uma escrita antiga, mais longo que o token " + std::string(100, 'x'));
     fs::permissions(temporario, fs::perms(0644));
     escrever_bytes(sessao, "velho");
     gravar_sessao(sessao.string(), kToken);

@@ -36,8 +36,12 @@ TEST(Url, analisa_como_um_navegador) {
         {"mailto:a@b.com", "mailto:a@b.com", "mailto", "", {}, {}},
         {"file:///tmp/x", "file:///tmp/x", "file", "", {}, {}},
         {"about:blank", "about:blank", "about", "", {}, {}},
-        {"velkora://localhost/index.html?motivo=saiu", "velkora://localhost/index.html?motivo=saiu", "velkora",
-         "localhost", {}, {}},
+        {"velkora://localhost/index.html?motivo=saiu",
+         "velkora://localhost/index.html?motivo=saiu",
+         "velkora",
+         "localhost",
+         {},
+         {}},
         // not absolute URLs
         {"not a url", "", "", "", {}, {}},
         {"/relativo", "", "", "", {}, {}},
@@ -158,7 +162,8 @@ TEST(Url, resolve_referencias_relativas) {
         const char* esperado;  // nullptr: no result
     } casos[] = {
         {"http://127.0.0.1:18931/", "ajax/app.php", "http://127.0.0.1:18931/ajax/app.php"},
-        {"https://velkora.com.br/", "sitev2/img/favicon-32.png", "https://velkora.com.br/sitev2/img/favicon-32.png"},
+        {"https://velkora.com.br/", "sitev2/img/favicon-32.png",
+         "https://velkora.com.br/sitev2/img/favicon-32.png"},
         {"https://x.com/a/b", "sitev2/img/favicon-32.png", "https://x.com/a/sitev2/img/favicon-32.png"},
         {"https://x.com/a/b?q", "../c", "https://x.com/c"},
         {"https://x.com/a/b", "/../../c", "https://x.com/c"},
@@ -191,7 +196,8 @@ TEST(Url, acrescenta_pares_de_consulta_codificados_em_ordem) {
     url->acrescentar_consulta("chat", "");
     url->acrescentar_consulta("x", "é&=+");
     EXPECT_EQ(url->texto(),
-              "http://127.0.0.1:18931/ajax/app.php?acao=avisos&ntf=2024-01-01+10%3A00%3A00&chat=&x=%C3%A9%26%3D%2B");
+              "http://127.0.0.1:18931/ajax/"
+              "app.php?acao=avisos&ntf=2024-01-01+10%3A00%3A00&chat=&x=%C3%A9%26%3D%2B");
 
     auto vazia = Url::analisar("https://x.com/?");
     ASSERT_TRUE(vazia);

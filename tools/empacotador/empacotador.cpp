@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
         bool texto = chave.ends_with(".js") || chave.ends_with(".html") || chave.ends_with(".css");
         for (const auto& [nome, valor] : substituicoes) {
             if (!texto) break;
-            for (auto pos = dados.find(nome); pos != std::string::npos; pos = dados.find(nome, pos + valor.size())) {
+            for (auto pos = dados.find(nome); pos != std::string::npos;
+                 pos = dados.find(nome, pos + valor.size())) {
                 dados.replace(pos, nome.size(), valor);
             }
         }
@@ -149,7 +150,8 @@ int main(int argc, char** argv) {
     out << "const std::vector<std::string> kHashesScripts = {";
     for (const auto& h : hashes) out << literal(h) << ",";
     out << "};\n";
-    out << "const std::map<std::string, std::vector<std::string>> kHashesInline = {{\"/index.html\", {}}};\n\n"
+    out << "const std::map<std::string, std::vector<std::string>> kHashesInline = {{\"/index.html\", "
+           "{}}};\n\n"
            "}  // namespace velkora::gerado\n";
 
     std::string texto = out.str();
