@@ -9,54 +9,43 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/descritor.hpp"
+
 namespace velkora {
 
-std::optional<std::string> ler_arquivo(const std::string& caminho) {
-    const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+namespace {
+
+// The descriptor's bytes to its end; none on a read error or past the limit.
+std::optional<std::string> ler_ate_o_fim(const Descritor& fd, std::size_t limite) {
     std::string conteudo;
     char bloco[16384];
     for (;;) {
-        const ssize_t lidos = ::read(fd, bloco, sizeof bloco);
+        const ssize_t lidos = ::read(fd.get(), bloco, sizeof bloco);
         if (lidos < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
             return std::nullopt;
         }
-        if (lidos == 0) break;
+        if (lidos == 0) return conteudo;
+        if (conteudo.size() + static_cast<std::size_t>(lidos) > limite) return std::nullopt;
         conteudo.append(bloco, static_cast<std::size_t>(lidos));
     }
-    ::close(fd);
-    return conteudo;
+}
+
+}  // namespace
+
+std::optional<std::string> ler_arquivo(const std::string& caminho) {
+    const Descritor fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    return ler_ate_o_fim(fd, std::string().max_size());
 }
 
 std::optional<std::string> ler_arquivo_regular(const std::string& caminho, std::size_t limite) {
-    const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    const Descritor fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     // The limit holds for the bytes read, not the size above: the file may grow meanwhile.
-    std::string conteudo;
-    char bloco[4096];
-    for (;;) {
-        const ssize_t lidos = ::read(fd, bloco, sizeof bloco);
-        if (lidos < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (lidos == 0) break;
-        if (conteudo.size() + static_cast<std::size_t>(lidos) > limite) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        conteudo.append(bloco, static_cast<std::size_t>(lidos));
-    }
-    ::close(fd);
-    return conteudo;
+    return ler_ate_o_fim(fd, limite);
 }
 
 bool escrever_tudo(int fd, std::string_view bytes) {
