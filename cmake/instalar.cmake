@@ -33,6 +33,9 @@ function(velkora_instalar alvo identificador nome componente)
     configure_file(\"${CMAKE_SOURCE_DIR}/config/entrada.desktop.in\"
                    \"\${_raiz}/share/applications/${identificador}.desktop\" @ONLY)
     message(STATUS \"Installing: \${_raiz}/share/applications/${identificador}.desktop\")
+    # In install_manifest.txt like every other file, so removing what it lists leaves nothing.
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_raiz}/bin/${alvo}\"
+         \"\${_raiz}/share/applications/${identificador}.desktop\")
     find_program(_cache_icones gtk-update-icon-cache)
     if(_cache_icones AND EXISTS \"\${_raiz}/share/icons/hicolor/index.theme\" AND NOT DEFINED ENV{DESTDIR})
       execute_process(COMMAND \"\${_cache_icones}\" -q -t \"\${_raiz}/share/icons/hicolor\" ERROR_QUIET)

@@ -30,6 +30,8 @@ struct ConfigBandeja {
     std::vector<ItemMenu> menu;
     bool menu_no_clique_esquerdo = true;
     std::function<void(Aplicacao&, const EventoBandeja&)> ao_evento;
+    // The tray host is about to show the menu: marks that mirror outside state can be read again.
+    std::function<void(Aplicacao&)> ao_abrir_menu;
 };
 
 }  // namespace plataforma

@@ -25,7 +25,8 @@ namespace plataforma::gtk {
 namespace {
 
 // The session token lives in these folders (the session file and the web view's cookie
-// store): only their owner may enter them, as with a browser's profile folder.
+// store) and the signed-in pages in the web cache: only their owner may enter them, as with a
+// browser's profile folder.
 void pasta_privada(const velkora::Resultado<std::string>& pasta) {
     if (!pasta) return;
     constexpr int kSoDono = 0700;
@@ -108,6 +109,7 @@ void AplicacaoGtk::construir() {
     if (!manipuladores().configurar) velkora::fatal(falha + "nenhuma etapa de configuração");
     pasta_privada(pasta_config());
     pasta_privada(pasta_dados());
+    pasta_privada(pasta_cache());
     if (m_ligacoes.decidir_aceleracao) m_aceleracao = m_ligacoes.decidir_aceleracao(sondar_desenho());
     auto r = manipuladores().configurar(*this);
     if (!r) velkora::fatal(falha + r.erro());

@@ -127,7 +127,7 @@ private:
     // Notices wait here until the notification server has said whether it reads markup.
     std::vector<AvisoPendente> m_avisos_pendentes;
     Capacidades m_capacidades = Capacidades::Desconhecidas;
-    bool m_corpo_markup = false;
+    bool m_corpo_markup = true;
     bool m_construida = false;
     Aceleracao m_aceleracao = Aceleracao::Padrao;
     int m_codigo = 0;

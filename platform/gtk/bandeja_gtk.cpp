@@ -75,6 +75,17 @@ public:
         for (const auto& item : m_config.menu) {
             if (auto r = entrada(m_raiz.get(), item); !r) return r;
         }
+        // Hosts say the menu opens by AboutToShow, by an "opened" event, or both.
+        m_conexoes.conectar(m_raiz.get(), DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW,
+                            [this](DbusmenuMenuitem*) -> gboolean {
+                                abrindo_menu();
+                                return FALSE;
+                            });
+        m_conexoes.conectar(m_raiz.get(), DBUSMENU_MENUITEM_SIGNAL_EVENT "::" DBUSMENU_MENUITEM_EVENT_OPENED,
+                            [this](DbusmenuMenuitem*, gchar*, GVariant*, guint) -> gboolean {
+                                abrindo_menu();
+                                return FALSE;
+                            });
         m_servidor = Ref<DbusmenuServer>::tomar(dbusmenu_server_new(kCaminhoMenu));
         dbusmenu_server_set_root(m_servidor.get(), m_raiz.get());
         m_vigia = g_bus_watch_name_on_connection(m_bus.get(), kVigia, G_BUS_NAME_WATCHER_FLAGS_NONE,
@@ -97,6 +108,10 @@ public:
     }
 
 private:
+    void abrindo_menu() {
+        if (m_config.ao_abrir_menu) m_config.ao_abrir_menu(m_app);
+    }
+
     velkora::Resultado<void> entrada(DbusmenuMenuitem* pai, const ItemMenu& item) {
         auto dono = Ref<DbusmenuMenuitem>::tomar(dbusmenu_menuitem_new());
         DbusmenuMenuitem* mi = dono.get();

@@ -51,7 +51,9 @@ void AplicacaoGtk::notificar(const std::string& titulo, const std::string& corpo
                 GError* e = nullptr;
                 VarianteG v(g_dbus_connection_call_finish(G_DBUS_CONNECTION(origem), res, &e));
                 ErroG erro(e);
-                app->m_corpo_markup = false;
+                // Unescaped only for a server that has said it reads no markup: an unknown one
+                // gets escaped bodies, and the next notice asks again.
+                app->m_corpo_markup = !v;
                 if (v) {
                     GVariantIter* lista = nullptr;
                     g_variant_get(v.get(), "(as)", &lista);
@@ -61,7 +63,6 @@ void AplicacaoGtk::notificar(const std::string& titulo, const std::string& corpo
                     }
                     g_variant_iter_free(lista);
                 }
-                // No answer: these go as plain text, and the next notice asks again.
                 app->m_capacidades = v ? Capacidades::Sabidas : Capacidades::Desconhecidas;
                 app->enviar_avisos();
             },

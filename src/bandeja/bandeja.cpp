@@ -44,6 +44,10 @@ Resultado<void> criar_bandeja(plataforma::Aplicacao& app) {
     c.menu = montar_menu_bandeja(sabor, avisos, ao_ligar);
     c.menu_no_clique_esquerdo = false;
     c.ao_evento = ao_clicar_bandeja;
+    // The login entry can be removed or switched off outside the app.
+    c.ao_abrir_menu = [](plataforma::Aplicacao& a) {
+        a.marcar_item_bandeja("ao_ligar", a.inicio_automatico());
+    };
     if (auto r = app.criar_bandeja(std::move(c)); !r) return r;
 
     app.registrar(std::make_shared<ItensBandeja>(

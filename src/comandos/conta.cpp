@@ -33,6 +33,7 @@ Resultado<nlohmann::json> entrar(plataforma::Aplicacao& app, const std::string& 
                                                     {"email", email},
                                                     {"senha", senha},
                                                     {"app", std::string(dados(estado.sabor).id)},
+                                                    // How the service knows the desktop client.
                                                     {"aparelho", "Mac"}});
     auto resposta = ler_resposta(estado.cliente->enviar(pedido));
     switch (resposta.classe) {

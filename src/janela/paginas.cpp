@@ -15,6 +15,9 @@ struct QuedasPagina {
     std::deque<Instante> quedas;
 };
 
+// The service knows its desktop client by the Mac app's identity (this user agent, the device
+// "Mac" at sign-in, the system "Mac" to pages): it serves and signs in only what it knows, so the
+// Linux client presents itself the same way.
 constexpr std::string_view kSafari =
     "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
     "Version/18.0 Safari/605.1.15";

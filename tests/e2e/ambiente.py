@@ -257,6 +257,13 @@ class Bandeja(ProcessoFalso):
     def entrada(self, rotulo):
         return next(e for e in self.layout() if e.get("label") == rotulo)
 
+    def abrir_menu(self, como="AboutToShow"):
+        """Says the menu is opening, as a tray host does: by AboutToShow or by an "opened" event."""
+        if como == "AboutToShow":
+            self._chamar_menu("AboutToShow", GLib.Variant("(i)", (0,)))
+        else:
+            self._chamar_menu("Event", GLib.Variant("(isvu)", (0, "opened", GLib.Variant("i", 0), 0)))
+
     def clicar(self, rotulo):
         """Clicks the menu entry with this label, as a tray host does."""
         ident = self.entrada(rotulo)["id"]

@@ -3,7 +3,8 @@
 and prints one JSON line per Notify call
 (application name, title, body, every hint, actions and time-out). It prints "PRONTO" once the name is owned.
 
-    notificacoes_falsas.py [CAPABILITY ...]   what GetCapabilities answers (default: body sound)
+    notificacoes_falsas.py [--atraso=S] [CAPABILITY ...]   what GetCapabilities answers (default: body
+    sound), S seconds late
 """
 import json
 import sys
@@ -33,13 +34,18 @@ XML = """
 </node>"""
 
 contador = [0]
-CAPACIDADES = sys.argv[1:] or ["body", "sound"]
+ATRASO = float(sys.argv[1].split("=", 1)[1]) if sys.argv[1:2] and sys.argv[1].startswith("--atraso=") else 0
+CAPACIDADES = [a for a in sys.argv[1:] if not a.startswith("--atraso=")] or ["body", "sound"]
 
 
 def chamar(conexao, remetente, caminho, interface, metodo, params, invocacao):
     if metodo == "GetCapabilities":
         print(json.dumps({"capacidades_pedidas": True}), flush=True)
-        invocacao.return_value(GLib.Variant("(as)", (CAPACIDADES,)))
+        resposta = GLib.Variant("(as)", (CAPACIDADES,))
+        if ATRASO:
+            GLib.timeout_add(int(ATRASO * 1000), lambda: invocacao.return_value(resposta) and False)
+        else:
+            invocacao.return_value(resposta)
     elif metodo == "GetServerInformation":
         invocacao.return_value(GLib.Variant("(ssss)", ("falso", "velkora", "1", "1.2")))
     elif metodo == "Notify":

@@ -239,12 +239,16 @@ CORPOS_MARCADOS = ["<b>R&D</b> <a href='https://x.test/'>sala</a>", "<img src='f
                    "<i>oi</i> & tchau"]
 
 
+ESCAPADOS = ["&lt;b&gt;R&amp;D&lt;/b&gt; &lt;a href=&apos;https://x.test/&apos;&gt;sala&lt;/a&gt;",
+             "&lt;img src=&apos;file:///etc/passwd&apos;/&gt; P&amp;D", "&lt;i&gt;oi&lt;/i&gt; &amp; tchau"]
+
+
 @pytest.mark.parametrize("capacidades, corpos", [
-    (("body", "body-markup", "sound"),
-     ["&lt;b&gt;R&amp;D&lt;/b&gt; &lt;a href=&apos;https://x.test/&apos;&gt;sala&lt;/a&gt;",
-      "&lt;img src=&apos;file:///etc/passwd&apos;/&gt; P&amp;D", "&lt;i&gt;oi&lt;/i&gt; &amp; tchau"]),
+    (("body", "body-markup", "sound"), ESCAPADOS),
     (("body", "sound"), CORPOS_MARCADOS),
-], ids=["com-markup", "sem-markup"])
+    # Past the client's wait: what the server reads is unknown, so the bodies go escaped.
+    (("--atraso=7", "body", "body-markup", "sound"), ESCAPADOS),
+], ids=["com-markup", "sem-markup", "resposta-tardia"])
 def test_avisos_chegam_como_texto_e_com_a_identidade_do_app(tela, binario, servico, emblema, capacidades, corpos):
     """Calls, news and chats with markup in their text: escaped for a server that reads markup in
     bodies, unchanged for one that does not. Every notice names the desktop entry and carries the

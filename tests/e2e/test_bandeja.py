@@ -111,6 +111,26 @@ def test_marca_de_inicio_le_o_estado_da_entrada(programa, bandeja, conteudo, lig
         assert linhas["Exec"].endswith(' "--oculto"')
 
 
+@pytest.mark.parametrize("como", ["AboutToShow", "opened"])
+def test_marca_de_inicio_relida_ao_abrir_o_menu(programa, bandeja, como):
+    """An entry removed or switched off outside the app shows as such the next time the menu opens."""
+    arquivo = os.path.join(programa.config, "autostart", IDENTIFICADOR + ".desktop")
+    os.makedirs(os.path.dirname(arquivo))
+    with open(arquivo, "w") as f:
+        f.write(ENTRADA + "X-GNOME-Autostart-enabled=true\n")
+    programa.iniciar("--oculto")
+    bandeja.esperar_registro()
+    rotulo = "Abrir ao ligar o computador"
+    assert marca(bandeja, rotulo) == 1
+    os.remove(arquivo)
+    bandeja.abrir_menu(como)
+    esperar_ate(lambda: marca(bandeja, rotulo) == 0, o_que="a marca tirada")
+    with open(arquivo, "w") as f:
+        f.write(ENTRADA + "X-GNOME-Autostart-enabled=true\n")
+    bandeja.abrir_menu(como)
+    esperar_ate(lambda: marca(bandeja, rotulo) == 1, o_que="a marca de volta")
+
+
 def test_chave_de_avisos_guarda_e_desmarca(programa, bandeja, notificacoes):
     programa.iniciar("--oculto")
     bandeja.esperar_registro()

@@ -133,10 +133,15 @@ def test_sobre_mostra_o_icone_do_app(programa):
 
 
 def test_cache_da_web_fica_na_pasta_de_cache(programa, servico):
-    """What WebKit can fetch again lives in the user's cache folder, not with the session's data."""
+    """What WebKit can fetch again lives in the user's cache folder, not with the session's data,
+    and only its owner may enter it: it holds the signed-in pages. An open one left by an older
+    build is tightened."""
+    cache = os.path.join(programa.casa, ".cache", IDENTIFICADOR)
+    os.makedirs(cache, mode=0o755)
+    os.chmod(cache, 0o755)
     programa.iniciar()
     programa.avaliar("location.href = 'http://127.0.0.1:18931/janela/'; return 1")
     programa.esperar_js("location.pathname === '/janela/' && document.readyState === 'complete'")
-    cache = os.path.join(programa.casa, ".cache", IDENTIFICADOR)
     esperar_ate(lambda: os.path.isdir(cache) and os.listdir(cache), o_que="a cache em " + cache)
+    assert os.stat(cache).st_mode & 0o777 == 0o700
     assert not os.path.exists(os.path.join(programa.pasta_dados, "webkit", "cache"))

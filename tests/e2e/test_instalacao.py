@@ -41,6 +41,13 @@ def test_instala_programa_entrada_e_icones(binario):
                        timeout=120)
         assert os.path.islink(link)
 
+        # `xargs -d '\n' rm < build/install_manifest.txt` takes every file and link the install made.
+        with open(os.path.join(construcao, "install_manifest.txt")) as f:
+            subprocess.run(["xargs", "-d", "\n", "rm"], stdin=f, check=True, timeout=30)
+        deixados = [os.path.join(raiz, n) for raiz, pastas, arquivos in os.walk(prefixo)
+                    for n in arquivos + [p for p in pastas if os.path.islink(os.path.join(raiz, p))]]
+        assert deixados == []
+
 
 def test_entrada_instalada_passa_no_validador(binario):
     """The desktop's own validator has nothing to say about the installed entry; the icon is in

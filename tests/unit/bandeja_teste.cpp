@@ -145,6 +145,12 @@ TEST(Bandeja, criada_com_nome_icone_e_marcas_do_perfil_e_da_entrada) {
     EXPECT_EQ(f.app.marcas, (std::map<std::string, bool>{{"avisos", false}, {"ao_ligar", true}}));
     EXPECT_NE(f.app.talvez_estado<ItensBandeja>(), nullptr);
 
+    // The login entry removed outside the app: the mark follows when the menu opens.
+    f.app.inicio_auto = false;
+    ASSERT_TRUE(b.ao_abrir_menu);
+    b.ao_abrir_menu(f.app);
+    EXPECT_FALSE(f.app.marcas["ao_ligar"]);
+
     // A left click released brings the hidden window; the menu is never the answer.
     f.criar_principal();
     f.principal().ocultar();
