@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -21,9 +22,14 @@ namespace {
 constexpr std::size_t kMaximoCaracteres = 180;
 // A file name holds 255 bytes, and WebKit writes a download under its name followed by
 // ".wkdownload" until it ends; the numbering may add " (999)" before that.
-constexpr std::size_t kMaximoBytes = 255 - 11 - 6;
+constexpr std::size_t kMaximoNumerado = 255 - 11;
+constexpr std::size_t kMaximoBytes = kMaximoNumerado - 6;
 // The longest UTF-8 character.
 constexpr std::size_t kMaiorCaractere = 4;
+// Longer, what follows the last dot is taken for part of the name rather than its type.
+constexpr std::size_t kMaiorExtensao = 16;
+static_assert(kMaiorExtensao < kMaximoCaracteres && kMaiorExtensao + kMaiorCaractere <= kMaximoBytes,
+              "a cut name keeps a character before its extension");
 constexpr char32_t kSubstituto = 0xFFFD;
 
 // Code points of UTF-8 bytes; each maximal invalid subpart becomes one U+FFFD.
@@ -141,18 +147,55 @@ std::string_view prefixo_utf8(std::string_view texto, std::size_t n) {
     return texto.substr(0, n);
 }
 
-std::string cortar_nome_arquivo(std::string_view nome) {
-    if (nome.size() <= kMaximoBytes) return std::string(nome);
-    // The extension is split off as the numbering splits it, and kept while the stem
-    // keeps at least one character.
-    const auto ponto = nome.rfind('.');
-    if (ponto != std::string_view::npos && ponto != 0 &&
-        nome.size() - ponto + kMaiorCaractere <= kMaximoBytes) {
-        const std::string_view extensao = nome.substr(ponto);
-        return std::string(prefixo_utf8(nome.substr(0, ponto), kMaximoBytes - extensao.size())) +
-               std::string(extensao);
+bool continuacao(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::size_t caracteres(std::string_view utf8) {
+    std::size_t n = 0;
+    for (char c : utf8) n += continuacao(c) ? 0 : 1;
+    return n;
+}
+
+// The first `n` characters of a UTF-8 text.
+std::string_view primeiros_caracteres(std::string_view utf8, std::size_t n) {
+    std::size_t i = 0;
+    for (; i < utf8.size(); ++i) {
+        if (!continuacao(utf8[i]) && n-- == 0) break;
     }
-    std::string_view cortado = prefixo_utf8(nome, kMaximoBytes);
+    return utf8.substr(0, i);
+}
+
+// White space off both ends, then the dots and blanks left at the end.
+std::string_view sem_pontas(std::string_view t) {
+    t = aparar_espacos(t);
+    while (!t.empty() && (t.back() == '.' || t.back() == ' ')) t.remove_suffix(1);
+    return t;
+}
+
+// The name split as the numbering splits it: the extension from the last dot, unless
+// that dot starts the name.
+std::pair<std::string_view, std::string_view> tronco_e_extensao(std::string_view nome) {
+    const auto ponto = nome.rfind('.');
+    if (ponto == std::string_view::npos || ponto == 0) return {nome, {}};
+    return {nome.substr(0, ponto), nome.substr(ponto)};
+}
+
+// The extension a cut keeps: a short one, so the type the file was sent with survives
+// and no extension further in takes its place.
+std::string_view extensao_curta(std::string_view nome) {
+    const auto extensao = tronco_e_extensao(nome).second;
+    return extensao.size() <= kMaiorExtensao ? extensao : std::string_view();
+}
+
+// At most `limite` bytes, cut where a character ends; a short extension stays and the
+// stem is cut instead.
+std::string cortar_nome_arquivo(std::string_view nome, std::size_t limite) {
+    if (nome.size() <= limite) return std::string(nome);
+    const std::string_view extensao = extensao_curta(nome);
+    if (!extensao.empty() && extensao.size() + kMaiorCaractere <= limite) {
+        const std::string_view tronco = nome.substr(0, nome.size() - extensao.size());
+        return std::string(prefixo_utf8(tronco, limite - extensao.size())) + std::string(extensao);
+    }
+    std::string_view cortado = prefixo_utf8(nome, limite);
     while (!cortado.empty() && (cortado.back() == '.' || cortado.back() == ' ')) cortado.remove_suffix(1);
     return std::string(cortado);
 }
@@ -161,36 +204,38 @@ std::string cortar_nome_arquivo(std::string_view nome) {
 
 std::string limpar_nome_arquivo(std::string_view nome) {
     std::string limpo;
-    std::size_t mantidos = 0;
     for (char32_t c : decodificar(nome)) {
-        if (descartado(c)) continue;
-        anexar_utf8(limpo, c);
-        if (++mantidos == kMaximoCaracteres) break;
+        if (!descartado(c)) anexar_utf8(limpo, c);
     }
-    std::string_view t = aparar_espacos(limpo);
-    while (!t.empty() && (t.back() == '.' || t.back() == ' ')) t.remove_suffix(1);
-    return std::string(t);
+    const std::string_view t = sem_pontas(limpo);
+    if (caracteres(t) <= kMaximoCaracteres) return std::string(t);
+    const std::string_view extensao = extensao_curta(t);
+    if (extensao.empty()) return std::string(sem_pontas(primeiros_caracteres(t, kMaximoCaracteres)));
+    const std::string_view tronco = t.substr(0, t.size() - extensao.size());
+    return std::string(primeiros_caracteres(tronco, kMaximoCaracteres - caracteres(extensao))) +
+           std::string(extensao);
 }
 
 std::string nome_do_download(std::string_view proposto) {
     std::string limpo = limpar_nome_arquivo(proposto);
     if (limpo.empty() || limpo.front() == '.') return "arquivo";
-    if (reservado(limpo)) return cortar_nome_arquivo("arquivo-" + limpo);
-    return cortar_nome_arquivo(limpo);
+    if (reservado(limpo)) return cortar_nome_arquivo("arquivo-" + limpo, kMaximoBytes);
+    return cortar_nome_arquivo(limpo, kMaximoBytes);
 }
 
 fs::path destino_livre(const fs::path& pasta, const std::string& nome, long pid) {
     fs::path caminho = pasta / nome;
     if (!ocupado(caminho)) return caminho;
-    const auto ponto = nome.rfind('.');
-    const bool com_extensao = ponto != std::string::npos && ponto != 0;
-    const std::string tronco = com_extensao ? nome.substr(0, ponto) : nome;
-    const std::string extensao = com_extensao ? nome.substr(ponto) : std::string();
+    const auto [tronco, extensao] = tronco_e_extensao(nome);
     for (int n = 2; n <= 999; ++n) {
         caminho = pasta / fmt::format("{0} ({1}){2}", tronco, n, extensao);
         if (!ocupado(caminho)) return caminho;
     }
-    return pasta / fmt::format("{0}-{1}{2}", tronco, pid, extensao);
+    // A pid may be longer than " (999)": the name gives way so the whole still fits.
+    const std::string marca = fmt::format("-{0}", pid);
+    const std::string curto = cortar_nome_arquivo(nome, kMaximoNumerado - marca.size());
+    const auto [tronco_curto, extensao_curto] = tronco_e_extensao(curto);
+    return pasta / fmt::format("{0}{1}{2}", tronco_curto, marca, extensao_curto);
 }
 
 nlohmann::json evento_baixado(bool ok, const std::optional<std::string>& caminho) {

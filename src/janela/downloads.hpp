@@ -12,17 +12,20 @@
 namespace velkora {
 
 // The proposed file name with what no file name should carry removed: controls,
-// path and shell punctuation, direction marks; at most 180 characters kept, then
-// white space trimmed and trailing dots and blanks dropped.
+// path and shell punctuation, direction marks; white space trimmed and trailing dots
+// and blanks dropped; then at most 180 characters kept, the stem cut rather than a
+// last extension of up to 16 bytes, so a cut never changes the file's type.
 // Any thread.
 std::string limpar_nome_arquivo(std::string_view nome);
 // The cleaned name as it will be saved: "arquivo" for nothing or a hidden name,
 // and "arquivo-" before a reserved device name; then cut, at a character's end and
-// keeping the extension, to the 238 bytes a name may take while WebKit writes it.
+// keeping a short last extension, to the 238 bytes a name may take while WebKit
+// writes it.
 // Any thread.
 std::string nome_do_download(std::string_view proposto);
 // The first free path for the name in the folder: the name itself, else
-// "stem (n).ext" for n from 2 to 999, else "stem-pid.ext" without a test.
+// "stem (n).ext" for n from 2 to 999, else "stem-pid.ext" without a test, the name
+// cut as far as the pid needs to keep the name within a file name's bytes.
 // Any thread.
 std::filesystem::path destino_livre(const std::filesystem::path& pasta, const std::string& nome, long pid);
 // The payload of "baixado"; paths become text with invalid bytes replaced.

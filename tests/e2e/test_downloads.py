@@ -98,9 +98,13 @@ def test_nomes_longos_cabem_e_sem_nome_e_arquivo(programa, servico):
     programa.iniciar("--oculto")
     ouvir(programa, servico)
     # Cut to 238 bytes where a character ends: room for " (999)" and WebKit's ".wkdownload".
-    for sugerido, nome in (("漢" * 180, "漢" * 79), ("😀" * 90, "😀" * 59), ("", "arquivo")):
+    # The cut takes the stem and leaves the last extension, never the one before it.
+    desktop_pdf = "漢" * 172 + ".desktop.pdf"
+    for sugerido, nome in (("漢" * 180, "漢" * 79), ("😀" * 90, "😀" * 59), ("", "arquivo"),
+                           (desktop_pdf, "漢" * 78 + ".pdf")):
         evento = baixar(programa, "/baixar/" + urllib.parse.quote(sugerido) + "?tamanho=100")
         assert evento == {"caminho": os.path.join(pasta, nome), "nome": nome, "ok": True}, sugerido
         with open(os.path.join(pasta, nome), "rb") as f:
             assert f.read() == (b"velkora-" * 13)[:100]
-    assert sorted(os.listdir(pasta)) == sorted(["arquivo-con.txt", "arquivo", "漢" * 79, "😀" * 59])
+    assert sorted(os.listdir(pasta)) == sorted(["arquivo-con.txt", "arquivo", "漢" * 79, "😀" * 59,
+                                                "漢" * 78 + ".pdf"])

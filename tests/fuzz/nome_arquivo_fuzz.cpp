@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the download-name cleaner. The result carries none of the dropped
 // characters, keeps at most 180 code points, is valid UTF-8 whatever came in, and has no blank
-// or dot at its end; the saved name is never empty nor hidden.
+// or dot at its end; the saved name is never empty nor hidden. No cut loses the last extension
+// of up to 16 bytes: one the input ends with survives the cleaning, and one the cleaned name
+// ends with survives the saving.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +35,24 @@ std::u32string pontos(std::string_view t) {
     return r;
 }
 
+// The last extension a cut must keep: a dot that does not start the name, then at most 16
+// bytes in all.
+std::string_view extensao_curta(std::string_view nome) {
+    const auto ponto = nome.rfind('.');
+    if (ponto == std::string_view::npos || ponto == 0 || nome.size() - ponto > 16) return {};
+    return nome.substr(ponto);
+}
+
+// What follows the input's last dot when it is 1 to 15 ASCII letters and digits, which no
+// cleaning step drops or trims.
+std::string_view extensao_enviada(std::string_view nome) {
+    const auto ponto = nome.rfind('.');
+    if (ponto == std::string_view::npos || nome.size() - ponto < 2 || nome.size() - ponto > 16) return {};
+    for (const char c : nome.substr(ponto + 1))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return {};
+    return nome.substr(ponto);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
@@ -49,5 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     if (salvo.empty() || salvo.front() == '.' || !velkora::utf8_valido(salvo)) std::abort();
     // Room for " (999)" and WebKit's ".wkdownload" within a file name's 255 bytes.
     if (salvo.size() > 238) std::abort();
+
+    const std::string_view enviada = extensao_enviada(nome);
+    if (!enviada.empty() && !limpo.ends_with(enviada)) std::abort();
+    const std::string_view curta = extensao_curta(limpo);
+    const bool oculto = limpo.empty() || limpo.front() == '.';
+    if (!curta.empty() && !oculto && !salvo.ends_with(curta)) std::abort();
     return 0;
 }

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "fixture_app.hpp"
@@ -66,7 +69,15 @@ TEST(Downloads, nome_limpo_e_decidido) {
         {e200, e180.substr(0, 238)},
         {std::string(10, '\x01') + x200, std::string(180, 'x')},
         {std::string(179, 'a') + " " + std::string(20, 'b'), std::string(179, 'a')},
-        {std::string(178, 'a') + ".." + "txt", std::string(178, 'a')},
+        // a last extension of up to 16 bytes is kept and the stem cut instead, even when
+        // an extension further in would take its place
+        {std::string(178, 'a') + ".." + "txt", std::string(176, 'a') + ".txt"},
+        {x200 + ".pdf", std::string(176, 'x') + ".pdf"},
+        {std::string(172, 'x') + ".desktop.pdf", std::string(172, 'x') + ".des.pdf"},
+        {x200 + "." + std::string(15, 'e'), std::string(164, 'x') + "." + std::string(15, 'e')},
+        {std::string(10, ' ') + std::string(175, 'x') + ".pdf", std::string(175, 'x') + ".pdf"},
+        // longer, or nothing before it: cut as any other name
+        {x200 + "." + std::string(16, 'e'), std::string(180, 'x')},
         // bytes that are not UTF-8 become U+FFFD
         {"a\xff"
          "b.txt",
@@ -101,6 +112,15 @@ TEST(Downloads, nome_cabe_em_238_bytes) {
         {"duas bytes por letra", vezes("é", 120) + ".txt", vezes("é", 117) + ".txt"},
         {"exatamente 238", vezes("é", 117) + ".txt", vezes("é", 117) + ".txt"},
         {"só a última extensão fica", vezes(cjk, 170) + ".tar.gz", vezes(cjk, 78) + ".gz"},
+        // the 180-character cut keeps the extension too, and never leaves the one before it
+        {"CJK longo com extensão", vezes(cjk, 200) + ".pdf", vezes(cjk, 78) + ".pdf"},
+        {"CJK .desktop.pdf", vezes(cjk, 172) + ".desktop.pdf", vezes(cjk, 78) + ".pdf"},
+        {"emoji longo com extensão", vezes(emoji, 200) + ".pdf", vezes(emoji, 58) + ".pdf"},
+        {"emoji .desktop.pdf", vezes(emoji, 172) + ".desktop.pdf", vezes(emoji, 58) + ".pdf"},
+        {"ASCII .desktop.pdf", vezes("x", 300) + ".desktop.pdf", vezes("x", 176) + ".pdf"},
+        {"extensão de 16 bytes", vezes("é", 150) + "." + vezes("é", 7) + "e",
+         vezes("é", 111) + "." + vezes("é", 7) + "e"},
+        {"extensão de 17 bytes", vezes("é", 150) + "." + vezes("é", 8), vezes("é", 119)},
         // an "extension" that leaves no room is no extension: the end goes, and then the
         // dots and blanks the cut leaves at the end
         {"extensão longa demais", "a." + vezes(cjk, 178), "a." + vezes(cjk, 78)},
@@ -163,12 +183,42 @@ TEST_F(Numeracao, pasta_e_link_quebrado_ocupam_o_nome) {
     EXPECT_EQ(destino_livre(pasta.caminho(), "notas.txt", 1), pasta / "notas (2).txt");
 }
 
+// With every number taken, the pid: a long one cuts the stem, so the name plus
+// ".wkdownload" still fits a file name's 255 bytes.
 TEST_F(Numeracao, todos_os_numeros_tomados_leva_o_pid) {
-    criar("foto.jpg");
-    for (int n = 2; n <= 999; ++n) criar("foto (" + std::to_string(n) + ").jpg");
-    EXPECT_EQ(destino_livre(pasta.caminho(), "foto.jpg", 31337), pasta / "foto-31337.jpg");
+    const std::string cjk = "漢";
+    const struct {
+        std::string nome;
+        long pid;
+        std::string esperado;
+    } casos[] = {
+        {"foto.jpg", 31337, "foto-31337.jpg"},
+        {vezes(cjk, 78) + ".pdf", 4194303, vezes(cjk, 77) + "-4194303.pdf"},
+        {std::string(238, 'x'), 4194303, std::string(236, 'x') + "-4194303"},
+        {"a." + std::string(236, 'x'), 4194303, "a-4194303." + std::string(234, 'x')},
+        {vezes(cjk, 78) + ".pdf", 9223372036854775807L, vezes(cjk, 73) + "-9223372036854775807.pdf"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.esperado);
+        teste::PastaTemporaria p;
+        const auto [tronco, extensao] = [&] {
+            const auto ponto = c.nome.rfind('.');
+            if (ponto == std::string::npos || ponto == 0) return std::pair{c.nome, std::string()};
+            return std::pair{c.nome.substr(0, ponto), c.nome.substr(ponto)};
+        }();
+        teste::escrever_bytes(p / c.nome, "x");
+        for (int n = 2; n <= 999; ++n)
+            teste::escrever_bytes(p / fmt::format("{0} ({1}){2}", tronco, n, extensao), "x");
+        const fs::path destino = destino_livre(p.caminho(), c.nome, c.pid);
+        EXPECT_EQ(destino, p / c.esperado);
+        const fs::path parcial = destino.string() + ".wkdownload";
+        teste::escrever_bytes(parcial, "x");
+        std::error_code ec;
+        EXPECT_TRUE(fs::exists(parcial, ec)) << ec.message();
+    }
     // The last number free is still found.
-    fs::remove(pasta / "foto (999).jpg");
+    criar("foto.jpg");
+    for (int n = 2; n <= 998; ++n) criar("foto (" + std::to_string(n) + ").jpg");
     EXPECT_EQ(destino_livre(pasta.caminho(), "foto.jpg", 31337), pasta / "foto (999).jpg");
 }
 
