@@ -33,13 +33,7 @@ std::optional<std::string> ler_ate_o_fim(const Descritor& fd, std::size_t limite
 
 }  // namespace
 
-std::optional<std::string> ler_arquivo(const std::string& caminho) {
-    const Descritor fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return std::nullopt;
-    return ler_ate_o_fim(fd, std::string().max_size());
-}
-
-std::optional<std::string> ler_arquivo_regular(const std::string& caminho, std::size_t limite) {
+std::optional<std::string> ler_arquivo(const std::string& caminho, std::size_t limite) {
     const Descritor fd(::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd) return std::nullopt;
     struct stat st {};
@@ -73,30 +67,23 @@ Erro erro_do_sistema(const std::string& o_que, const std::string& caminho, int n
 }  // namespace
 
 Resultado<void> gravar_atomico(const std::string& caminho, const std::string& temporario,
-                               std::string_view bytes, Temporario modo) {
+                               std::string_view bytes, std::optional<mode_t> modo) {
     const std::filesystem::path destino(caminho);
     std::error_code ignorado;
     if (destino.has_parent_path()) std::filesystem::create_directories(destino.parent_path(), ignorado);
 
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-    mode_t permissoes = 0666;
-    if (modo == Temporario::Comum) {
-        flags |= O_TRUNC;
-    } else {
-        ::unlink(temporario.c_str());
-        flags |= O_EXCL | O_NOFOLLOW;
-        if (modo == Temporario::Privado) permissoes = 0600;
-    }
-    const int fd = ::open(temporario.c_str(), flags, permissoes);
-    if (fd < 0) return erro_do_sistema("cannot create", temporario, errno);
+    // A leftover, or a link someone planted at the name, goes; a file made new by this open is
+    // ours alone. It starts private and only then gets its mode, so it is never wider than asked.
+    ::unlink(temporario.c_str());
+    Descritor fd(::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        modo ? mode_t{0600} : mode_t{0666}));
+    if (!fd) return erro_do_sistema("cannot create", temporario, errno);
+    if (modo && ::fchmod(fd.get(), *modo) != 0)
+        return erro_do_sistema("cannot set the mode of", temporario, errno);
     errno = 0;
-    if (!escrever_tudo(fd, bytes)) {
-        const int numero = errno;
-        ::close(fd);
-        return erro_do_sistema("cannot write", temporario, numero);
-    }
+    if (!escrever_tudo(fd.get(), bytes)) return erro_do_sistema("cannot write", temporario, errno);
     // A failed close can mean lost bytes, so it stops the rename like a failed write.
-    if (::close(fd) != 0) return erro_do_sistema("cannot close", temporario, errno);
+    if (!fd.fechar()) return erro_do_sistema("cannot close", temporario, errno);
     if (::rename(temporario.c_str(), caminho.c_str()) != 0)
         return erro_do_sistema("cannot rename", temporario, errno);
     return {};

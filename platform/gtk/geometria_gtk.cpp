@@ -1,7 +1,5 @@
 #include "platform/gtk/geometria_gtk.hpp"
 
-#include <fstream>
-
 #include "base/arquivos.hpp"
 #include "platform/geometria.hpp"
 #include "platform/gtk/janela_gtk.hpp"
@@ -30,17 +28,11 @@ void GeometriaGtk::salvar(const std::vector<std::unique_ptr<JanelaGtk>>& janelas
         g.decorada = gtk_window_get_decorated(w);
         lugares.push_back(std::move(g));
     }
-    nlohmann::json tudo = mesclar_geometria(ler(m_arquivo), lugares, esquecidas);
-    std::error_code ec;
-    std::filesystem::create_directories(m_arquivo.parent_path(), ec);
+    const nlohmann::json tudo = mesclar_geometria(ler(m_arquivo), lugares, esquecidas);
     auto tmp = m_arquivo;
     tmp += ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f << tudo.dump();
-        if (!f) return;
-    }
-    std::filesystem::rename(tmp, m_arquivo, ec);
+    // A failed save keeps the places saved before.
+    (void)velkora::gravar_atomico(m_arquivo.string(), tmp.string(), tudo.dump(), velkora::kModoSoDono);
 }
 
 void GeometriaGtk::restaurar(JanelaGtk& janela) const {

@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "base/arquivos.hpp"
@@ -32,12 +31,11 @@ std::filesystem::path arquivo_autostart(const std::string& identificador) {
 
 bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
     auto arquivo = arquivo_autostart(m_config.identificador);
-    std::error_code ec;
     if (!ligado) {
+        std::error_code ec;
         std::filesystem::remove(arquivo, ec);
         return !ec;
     }
-    std::filesystem::create_directories(arquivo.parent_path(), ec);
     std::string exec = citar_exec(velkora::executavel_atual());
     if (m_ligacoes.inicio_sistema) {
         for (const auto& a : m_ligacoes.inicio_sistema->args) exec += " " + citar_exec(a);
@@ -47,17 +45,15 @@ bool AplicacaoGtk::definir_inicio_automatico(bool ligado) {
                            "\nX-GNOME-Autostart-enabled=true\nTerminal=false\n";
     auto tmp = arquivo;
     tmp += ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::trunc);
-        f << conteudo;
-        if (!f) return false;
-    }
-    std::filesystem::rename(tmp, arquivo, ec);
-    return !ec;
+    // The desktop runs what this file says at every login: whatever the file-creation mask, no
+    // one but its owner may change it.
+    constexpr mode_t kEntradaDesktop = 0644;
+    return velkora::gravar_atomico(arquivo.string(), tmp.string(), conteudo, kEntradaDesktop).ok();
 }
 
 bool AplicacaoGtk::inicio_automatico() {
-    // An entry the desktop's own settings switched off is there but off.
+    // An entry the desktop's own settings switched off is there but off, as is one that is no
+    // regular file to read.
     const auto conteudo = velkora::ler_arquivo(arquivo_autostart(m_config.identificador).string());
     return conteudo && entrada_inicio_ligada(*conteudo);
 }

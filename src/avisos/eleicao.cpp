@@ -68,14 +68,15 @@ bool eleger_avisador(plataforma::Aplicacao& app, std::uint64_t agora) {
     const fs::path caminho = *pasta / kArquivoAvisador;
     // Any process of the user can put something at these names: a FIFO, a device or a huge
     // file reads as unreadable, and a planted link is neither followed nor written through.
-    const auto arquivo = ler_arquivo_regular(caminho.string(), kLimiteArquivoAvisador);
+    const auto arquivo = ler_arquivo(caminho.string(), kLimiteArquivoAvisador);
     if (decidir_avisador(proprio, arquivo, agora) == Eleicao::Ceder) return false;
 
     // Each flavour writes its own temporary file and renames it over the shared one, so
     // a reader sees a whole record; the last rename wins. Failures are left for the next cycle.
+    // Shared between the flavours, it keeps the permissions any new file of the user gets.
     const fs::path temporario = *pasta / fmt::format("velkora-avisos.{0}.tmp", proprio);
     (void)gravar_atomico(caminho.string(), temporario.string(), registro_avisador(proprio, agora),
-                         Temporario::Novo);
+                         kModoDaMascara);
     return true;
 }
 

@@ -35,7 +35,8 @@ struct Perfil {
     friend bool operator==(const Perfil&, const Perfil&) = default;
 };
 
-// Reads perfil.json; any problem gives the default profile.
+// Reads perfil.json (through the reader of the app's own files); any problem gives the
+// default profile.
 // Any thread.
 Perfil ler_perfil(const std::string& caminho);
 
@@ -57,11 +58,12 @@ std::optional<Perfil> perfil_de_texto(std::string_view bytes);
 // The exact file layout, without a final line break.
 // Any thread.
 std::string perfil_para_texto(const Perfil& perfil);
-// Writes through perfil.tmp; failures are ignored.
+// Writes through perfil.tmp, private (0600); failures are ignored.
 // Any thread.
 void gravar_perfil(const std::string& caminho, const Perfil& perfil);
 // Copies the profile under its lock, then writes it. The first save after a start that
-// could not read the file first moves that file aside, private, and says so on stderr.
+// could not read the file first moves what sits there aside, a regular file made private, and
+// says so on stderr.
 // Any thread.
 void salvar_perfil(Estado& estado);
 

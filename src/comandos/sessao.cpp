@@ -52,7 +52,7 @@ void gravar_sessao(const std::string& caminho, const std::optional<std::string>&
         return;
     }
     // Failures are not reported: the token in memory stays the truth for this run.
-    (void)gravar_atomico(caminho, caminho + ".tmp", *token, Temporario::Privado);
+    (void)gravar_atomico(caminho, caminho + ".tmp", *token, kModoSoDono);
 }
 
 std::optional<std::string> ler_token(Estado& estado) { return estado.token.copia(); }

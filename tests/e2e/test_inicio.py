@@ -1,7 +1,10 @@
 """Start-up as a person meets it: hidden starts, second launches, saved geometry."""
 import json
 import os
+import stat
 import subprocess
+
+import pytest
 
 from ambiente import IDENTIFICADOR, Notificacoes, Programa, esperar_ate
 
@@ -145,3 +148,67 @@ def test_cache_da_web_fica_na_pasta_de_cache(programa, servico):
     esperar_ate(lambda: os.path.isdir(cache) and os.listdir(cache), o_que="a cache em " + cache)
     assert os.stat(cache).st_mode & 0o777 == 0o700
     assert not os.path.exists(os.path.join(programa.pasta_dados, "webkit", "cache"))
+
+
+def _arquivos_do_app(p):
+    entrada = os.path.join(p.config, "autostart", IDENTIFICADOR + ".desktop")
+    return {
+        "perfil.json": os.path.join(p.pasta_config, "perfil.json"),
+        "perfil.tmp": os.path.join(p.pasta_config, "perfil.tmp"),
+        ".window-state.json": os.path.join(p.pasta_config, ".window-state.json"),
+        ".window-state.json.tmp": os.path.join(p.pasta_config, ".window-state.json.tmp"),
+        "entrada": entrada,
+        "entrada.tmp": entrada + ".tmp",
+    }
+
+
+def _comum(caminho):
+    """Whether a regular file (never a link) sits at the name: only then may the test open it."""
+    try:
+        return stat.S_ISREG(os.lstat(caminho).st_mode)
+    except FileNotFoundError:
+        return False
+
+
+@pytest.mark.parametrize("nome, tipo", [
+    ("perfil.json", "fifo"),
+    ("entrada", "fifo"),
+    ("perfil.json", "link"),
+    ("perfil.tmp", "link"),
+    (".window-state.json.tmp", "link"),
+    ("entrada.tmp", "link"),
+])
+def test_o_que_houver_nos_arquivos_do_app(programa, bandeja, nome, tipo):
+    """Start-up goes on whatever sits at the app's own names: a FIFO reads as unreadable, as
+    does a link, and every write replaces a link rather than writing through it. The person's
+    file a link points to keeps its bytes and its mode."""
+    arquivos = _arquivos_do_app(programa)
+    planta = arquivos[nome]
+    os.makedirs(os.path.dirname(planta), exist_ok=True)
+    alvo = os.path.join(programa.casa, "meu.json")
+    meu = json.dumps({"prefs": {"notificacoes": False}})
+    with open(alvo, "w") as f:
+        f.write(meu)
+    os.chmod(alvo, 0o644)
+    if tipo == "fifo":
+        os.mkfifo(planta)
+    else:
+        os.symlink(alvo, planta)
+
+    programa.iniciar()
+    bandeja.esperar_registro()
+    assert bandeja.entrada("Abrir ao ligar o computador").get("toggle-state") == 0
+    # Every writer runs: the profile (zoom), the login entry and, on the way out, the window state.
+    programa.acao("evento", "zoom_mais")
+    perfil = arquivos["perfil.json"]
+    esperar_ate(lambda: _comum(perfil) and programa.perfil().get("zoom") == 1.1, o_que="o perfil salvo")
+    assert programa.perfil()["prefs"]["notificacoes"] is True  # a link is never read
+    assert programa.inicio_automatico(True) is True
+    programa.terminar()
+    assert programa.proc.returncode == 0, programa.saida
+
+    for final in ("perfil.json", ".window-state.json", "entrada"):
+        assert _comum(arquivos[final]), final
+    with open(alvo) as f:
+        assert f.read() == meu
+    assert stat.S_IMODE(os.stat(alvo).st_mode) == 0o644

@@ -28,19 +28,24 @@ mode_t permissoes(const fs::path& caminho) {
 
 TEST(GravarAtomico, substitui_o_arquivo_e_cria_as_pastas) {
     const struct {
-        Temporario modo;
+        std::optional<mode_t> modo;
+        mode_t mascara;
         bool resto_antigo;
         mode_t esperado;
     } casos[] = {
-        {Temporario::Comum, false, 0644},
-        {Temporario::Comum, true, 0644},
-        {Temporario::Novo, false, 0644},
-        {Temporario::Novo, true, 0644},
-        {Temporario::Privado, false, 0600},
+        {kModoDaMascara, 022, false, 0644},
+        {kModoDaMascara, 0, true, 0666},
+        // An exact mode holds whatever the mask: a permissive one never widens a private file.
+        {kModoSoDono, 0, false, 0600},
+        {kModoSoDono, 022, false, 0600},
         // The leftover is deleted, not reused, so its wider bits never reach the new file.
-        {Temporario::Privado, true, 0600},
+        {kModoSoDono, 0, true, 0600},
+        {0644, 077, false, 0644},
+        {0644, 0, true, 0644},
     };
     for (const auto& caso : casos) {
+        SCOPED_TRACE(::testing::Message()
+                     << std::oct << caso.modo.value_or(0) << " " << caso.mascara << " " << caso.resto_antigo);
         PastaTemporaria pasta;
         const fs::path destino = pasta / "a/b/arquivo";
         const fs::path temporario = pasta / "a/b/arquivo.tmp";
@@ -48,14 +53,14 @@ TEST(GravarAtomico, substitui_o_arquivo_e_cria_as_pastas) {
             fs::create_directories(destino.parent_path());
             escrever_bytes(destino, "antigo");
             escrever_bytes(temporario, std::string(5000, 'x'));
-            fs::permissions(temporario, fs::perms(0644));
+            fs::permissions(temporario, fs::perms(0666));
         }
-        const mode_t mascara = ::umask(022);
+        const mode_t mascara = ::umask(caso.mascara);
         const auto r = gravar_atomico(destino.string(), temporario.string(), "novo", caso.modo);
         ::umask(mascara);
         EXPECT_TRUE(r.ok()) << r.erro();
         EXPECT_EQ(ler_bytes(destino), "novo");
-        EXPECT_EQ(permissoes(destino), caso.esperado) << static_cast<int>(caso.modo) << caso.resto_antigo;
+        EXPECT_EQ(permissoes(destino), caso.esperado);
         EXPECT_FALSE(fs::exists(temporario));
     }
 }
@@ -63,12 +68,13 @@ TEST(GravarAtomico, substitui_o_arquivo_e_cria_as_pastas) {
 TEST(GravarAtomico, falha_informada_e_destino_intacto) {
     enum class Bloqueio { Temporario, Destino };
     const struct {
-        Temporario modo;
+        std::optional<mode_t> modo;
         Bloqueio onde;
     } casos[] = {
-        {Temporario::Comum, Bloqueio::Temporario},   {Temporario::Novo, Bloqueio::Temporario},
-        {Temporario::Privado, Bloqueio::Temporario}, {Temporario::Comum, Bloqueio::Destino},
-        {Temporario::Novo, Bloqueio::Destino},       {Temporario::Privado, Bloqueio::Destino},
+        {kModoDaMascara, Bloqueio::Temporario},
+        {kModoSoDono, Bloqueio::Temporario},
+        {kModoDaMascara, Bloqueio::Destino},
+        {kModoSoDono, Bloqueio::Destino},
     };
     for (const auto& caso : casos) {
         PastaTemporaria pasta;
@@ -90,23 +96,38 @@ TEST(GravarAtomico, falha_informada_e_destino_intacto) {
     }
 }
 
-TEST(GravarAtomico, link_no_temporario_nao_e_seguido) {
-    for (const Temporario modo : {Temporario::Novo, Temporario::Privado}) {
-        SCOPED_TRACE(static_cast<int>(modo));
+// A link planted at either name is replaced, never written through: its target keeps its bytes
+// and its mode.
+TEST(GravarAtomico, link_nunca_e_seguido) {
+    enum class Onde { Temporario, Destino };
+    const struct {
+        std::optional<mode_t> modo;
+        Onde onde;
+    } casos[] = {
+        {kModoDaMascara, Onde::Temporario},
+        {kModoSoDono, Onde::Temporario},
+        {0644, Onde::Temporario},
+        {kModoSoDono, Onde::Destino},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(::testing::Message()
+                     << std::oct << caso.modo.value_or(0) << static_cast<int>(caso.onde));
         PastaTemporaria pasta;
         const fs::path destino = pasta / "arquivo";
         const fs::path temporario = pasta / "arquivo.tmp";
-        escrever_bytes(pasta / "alvo", "alheio");
-        fs::create_symlink(pasta / "alvo", temporario);
-        EXPECT_TRUE(gravar_atomico(destino.string(), temporario.string(), "novo", modo).ok());
-        EXPECT_EQ(ler_bytes(pasta / "alvo"), "alheio");
+        const fs::path alvo = pasta / "alvo";
+        escrever_bytes(alvo, "alheio");
+        fs::permissions(alvo, fs::perms(0664));
+        fs::create_symlink(alvo, caso.onde == Onde::Temporario ? temporario : destino);
+        EXPECT_TRUE(gravar_atomico(destino.string(), temporario.string(), "novo", caso.modo).ok());
+        EXPECT_EQ(ler_bytes(alvo), "alheio");
+        EXPECT_EQ(permissoes(alvo), 0664u);
         EXPECT_EQ(ler_bytes(destino), "novo");
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(destino)));
     }
 }
 
-TEST(LerArquivoRegular, so_um_arquivo_comum_dentro_do_limite) {
-    constexpr std::size_t kLimite = 64;
+TEST(LerArquivo, so_um_arquivo_comum_dentro_do_limite) {
     const struct {
         const char* nome;
         std::function<void(const fs::path& caminho, const fs::path& pasta)> plantar;
@@ -115,10 +136,10 @@ TEST(LerArquivoRegular, so_um_arquivo_comum_dentro_do_limite) {
         {"comum", [](const fs::path& c, const fs::path&) { escrever_bytes(c, "{\"a\":1}"); }, "{\"a\":1}"},
         {"vazio", [](const fs::path& c, const fs::path&) { escrever_bytes(c, ""); }, ""},
         {"no limite",
-         [](const fs::path& c, const fs::path&) { escrever_bytes(c, std::string(kLimite, 'x')); },
-         std::string(kLimite, 'x')},
+         [](const fs::path& c, const fs::path&) { escrever_bytes(c, std::string(kLimiteArquivo, 'x')); },
+         std::string(kLimiteArquivo, 'x')},
         {"um byte além",
-         [](const fs::path& c, const fs::path&) { escrever_bytes(c, std::string(kLimite + 1, 'x')); },
+         [](const fs::path& c, const fs::path&) { escrever_bytes(c, std::string(kLimiteArquivo + 1, 'x')); },
          std::nullopt},
         {"não existe", [](const fs::path&, const fs::path&) {}, std::nullopt},
         {"FIFO sem escritor",
@@ -138,8 +159,13 @@ TEST(LerArquivoRegular, so_um_arquivo_comum_dentro_do_limite) {
         PastaTemporaria pasta;
         const fs::path caminho = pasta / "arquivo";
         c.plantar(caminho, pasta.caminho());
-        EXPECT_EQ(ler_arquivo_regular(caminho.string(), kLimite), c.esperado);
+        EXPECT_EQ(ler_arquivo(caminho.string()), c.esperado);
     }
+    // A caller may set a tighter cap.
+    PastaTemporaria pasta;
+    escrever_bytes(pasta / "arquivo", "abcd");
+    EXPECT_EQ(ler_arquivo((pasta / "arquivo").string(), 4), "abcd");
+    EXPECT_EQ(ler_arquivo((pasta / "arquivo").string(), 3), std::nullopt);
 }
 
 }  // namespace

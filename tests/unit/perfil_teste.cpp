@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <mutex>
@@ -13,9 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "apoio/pasta_temporaria.hpp"
+#include "base/arquivos.hpp"
 #include "comandos/estado.hpp"
 
 namespace velkora {
@@ -347,33 +351,49 @@ TEST_F(PerfilArquivo, arquivo_invalido_da_perfil_padrao) {
     EXPECT_EQ(ler_perfil(caminho.string()), Perfil{});
 }
 
-TEST_F(PerfilArquivo, distingue_ausente_de_ilegivel) {
-    const fs::path caminho = pasta / "perfil.json";
+using Plantar = std::function<void(const fs::path& caminho)>;
+
+Plantar com_texto(std::string conteudo) {
+    return [conteudo = std::move(conteudo)](const fs::path& c) { escrever_bytes(c, conteudo); };
+}
+
+Plantar link_para_perfil_valido() {
+    return [](const fs::path& c) {
+        escrever_bytes(c.parent_path() / "meu.json", perfil_para_texto(perfil_completo()));
+        fs::create_symlink(c.parent_path() / "meu.json", c);
+    };
+}
+
+TEST(PerfilArquivoLido, distingue_ausente_de_ilegivel) {
     const struct {
         const char* nome;
-        std::optional<std::string> conteudo;  // none: no file at all
+        Plantar plantar;
         bool ilegivel;
     } casos[] = {
-        {"ausente", std::nullopt, false},
-        {"valido", perfil_para_texto(perfil_completo()), false},
-        {"objeto vazio", "{}", false},
-        {"campo ruim", R"({"zoom": "grande", "prefs": {"notificacoes": false}})", true},
-        {"truncado", perfil_para_texto(perfil_completo()).substr(0, 40), true},
-        {"vazio", "", true},
+        {"ausente", [](const fs::path&) {}, false},
+        {"valido", com_texto(perfil_para_texto(perfil_completo())), false},
+        {"objeto vazio", com_texto("{}"), false},
+        {"campo ruim", com_texto(R"({"zoom": "grande", "prefs": {"notificacoes": false}})"), true},
+        {"truncado", com_texto(perfil_para_texto(perfil_completo()).substr(0, 40)), true},
+        {"vazio", com_texto(""), true},
+        // Anything but a regular file within the cap is unreadable, whatever it holds.
+        {"pasta", [](const fs::path& c) { fs::create_directory(c); }, true},
+        {"FIFO", [](const fs::path& c) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); }, true},
+        {"link para um perfil valido", link_para_perfil_valido(), true},
+        {"valido alem do limite",
+         com_texto(perfil_para_texto(perfil_completo()) + std::string(kLimiteArquivo, ' ')), true},
     };
     for (const auto& c : casos) {
-        fs::remove(caminho);
-        if (c.conteudo) escrever_bytes(caminho, *c.conteudo);
+        SCOPED_TRACE(c.nome);
+        PastaTemporaria pasta;
+        const fs::path caminho = pasta / "perfil.json";
+        c.plantar(caminho);
         const auto leitura = ler_arquivo_perfil(caminho.string());
-        EXPECT_EQ(leitura.ilegivel, c.ilegivel) << c.nome;
+        EXPECT_EQ(leitura.ilegivel, c.ilegivel);
         if (c.ilegivel) {
-            EXPECT_EQ(leitura.perfil, Perfil{}) << c.nome;
+            EXPECT_EQ(leitura.perfil, Perfil{});
         }
     }
-    // Something that is not a file to read counts as unreadable too.
-    fs::remove(caminho);
-    fs::create_directory(caminho);
-    EXPECT_TRUE(ler_arquivo_perfil(caminho.string()).ilegivel);
 }
 
 TEST_F(PerfilArquivo, primeira_gravacao_guarda_o_ilegivel) {
@@ -401,6 +421,64 @@ TEST_F(PerfilArquivo, primeira_gravacao_guarda_o_ilegivel) {
     salvar_perfil(estado);
     EXPECT_EQ(ler_bytes(guardado), ruim);
     EXPECT_EQ(ler_perfil(caminho.string()).zoom, 1.5);
+}
+
+// Whatever sits at perfil.json moves aside as it is: never read, never followed. A link's target
+// (the person's own file) keeps its bytes and mode; a file too big to read stays whole.
+TEST(PerfilArquivoLido, o_que_vai_de_lado_nao_e_lido_nem_seguido) {
+    const std::string grande = perfil_para_texto(perfil_completo()) + std::string(kLimiteArquivo, ' ');
+    const struct {
+        const char* nome;
+        Plantar plantar;
+        fs::file_type guardado;
+    } casos[] = {
+        {"link", link_para_perfil_valido(), fs::file_type::symlink},
+        {"FIFO", [](const fs::path& c) { ASSERT_EQ(::mkfifo(c.c_str(), 0644), 0); }, fs::file_type::fifo},
+        {"alem do limite", com_texto(grande), fs::file_type::regular},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        PastaTemporaria pasta;
+        const fs::path caminho = pasta / "perfil.json";
+        const fs::path guardado = pasta / "perfil.json.ilegivel";
+        const fs::path alvo = pasta / "meu.json";
+        c.plantar(caminho);
+        if (fs::exists(alvo)) fs::permissions(alvo, fs::perms(0644));
+
+        Estado estado;
+        estado.caminho_perfil = caminho.string();
+        const auto leitura = ler_arquivo_perfil(estado.caminho_perfil);
+        ASSERT_TRUE(leitura.ilegivel);
+        estado.perfil_ilegivel = leitura.ilegivel;
+        salvar_perfil(estado);
+
+        EXPECT_EQ(fs::symlink_status(guardado).type(), c.guardado);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(caminho)));
+        EXPECT_EQ(ler_perfil(caminho.string()), Perfil{});
+        if (c.guardado == fs::file_type::symlink) {
+            EXPECT_EQ(fs::read_symlink(guardado), alvo);
+            EXPECT_EQ(ler_bytes(alvo), perfil_para_texto(perfil_completo()));
+            EXPECT_EQ(fs::status(alvo).permissions(), fs::perms(0644));
+        }
+        if (c.guardado == fs::file_type::regular) {
+            EXPECT_EQ(ler_bytes(guardado), grande);
+            EXPECT_EQ(fs::status(guardado).permissions(), fs::perms(0600));
+        }
+    }
+}
+
+// The file may hold the person's e-mail: private whatever the mask, and a link planted at
+// perfil.tmp is replaced, its target never written.
+TEST_F(PerfilArquivo, gravar_e_privado_e_nao_segue_link_no_temporario) {
+    const fs::path caminho = pasta / "perfil.json";
+    escrever_bytes(pasta / "alvo", "alheio");
+    fs::create_symlink(pasta / "alvo", pasta / "perfil.tmp");
+    const mode_t mascara = ::umask(0);
+    gravar_perfil(caminho.string(), perfil_completo());
+    ::umask(mascara);
+    EXPECT_EQ(ler_bytes(pasta / "alvo"), "alheio");
+    EXPECT_EQ(ler_perfil(caminho.string()), perfil_completo());
+    EXPECT_EQ(fs::status(caminho).permissions(), fs::perms(0600));
 }
 
 TEST_F(PerfilArquivo, gravar_cria_pastas_e_le_de_volta) {

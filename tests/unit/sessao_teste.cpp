@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "apoio/pasta_temporaria.hpp"
+#include "base/arquivos.hpp"
 #include "base/texto.hpp"
 #include "comandos/estado.hpp"
 #include "comandos/perfil.hpp"
@@ -148,6 +150,31 @@ TEST_F(SessaoArquivo, leitura_na_partida) {
     }
     fs::remove(sessao);
     EXPECT_EQ(ler_sessao(sessao.string()), std::nullopt);
+}
+
+// Only a regular file within the cap holds a session, whatever else at the name would say.
+TEST_F(SessaoArquivo, so_um_arquivo_comum_guarda_a_sessao) {
+    const struct {
+        const char* nome;
+        std::function<void(const fs::path& caminho)> plantar;
+    } casos[] = {
+        {"FIFO", [](const fs::path& c) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); }},
+        {"link para um token",
+         [](const fs::path& c) {
+             escrever_bytes(c.parent_path() / "alvo", kToken);
+             fs::create_symlink(c.parent_path() / "alvo", c);
+         }},
+        {"token alem do limite",
+         [](const fs::path& c) { escrever_bytes(c, kToken + std::string(kLimiteArquivo, ' ')); }},
+        {"pasta", [](const fs::path& c) { fs::create_directory(c); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        PastaTemporaria pasta_caso;
+        const fs::path caminho = pasta_caso / "sessao";
+        c.plantar(caminho);
+        EXPECT_EQ(ler_sessao(caminho.string()), std::nullopt);
+    }
 }
 
 TEST_F(SessaoArquivo, gravar_cria_arquivo_so_do_dono) {
