@@ -101,9 +101,10 @@ velkora::Resultado<ChavePublica> ler_chave_publica(std::string_view base64_do_ar
 velkora::Resultado<std::string> verificar_assinatura(std::span<const std::uint8_t> dados,
                                                      std::string_view minisig, const ChavePublica& chave);
 
-// True when the trusted comment names both the version and the program, each as a
-// whole token: "1.0.4" stands in "velkora-tandrel 1.0.4" and in
-// "file:velkora-tandrel-1.0.4-linux-x86_64.tar.gz", never inside "1.0.41" or "11.0.4".
+// True when, among the trusted comment's blank-separated words, one is exactly the
+// version and one exactly the program: "velkora-tandrel 1.0.4" names 1.0.4, while
+// "velkora-tandrel 1.0.4-rc1", "velkora-tandrel 1.0.4+build.7", "velkora-tandrel-teste 1.0.4"
+// and minisign's own "file:velkora-tandrel-1.0.4-linux-x86_64.tar.gz" do not.
 bool comentario_nomeia(std::string_view comentario, std::string_view versao, std::string_view programa);
 
 // The bundle folder of this executable: its folder, when that folder is named after

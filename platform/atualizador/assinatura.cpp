@@ -45,28 +45,8 @@ std::string_view aparado(std::string_view t) {
     return t.substr(ini, t.find_last_not_of(kBrancos) - ini + 1);
 }
 
-bool de_palavra(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool digito(char c) { return c >= '0' && c <= '9'; }
-
-// A version also ends where a dot is followed by a digit ("1.0.4" is not in "1.0.4.1"),
-// and starts after no dot ("1.0.4" is not in "2.1.0.4").
-bool como_token(std::string_view texto, std::string_view token, bool versao) {
-    if (token.empty()) return false;
-    for (auto pos = texto.find(token); pos != std::string_view::npos; pos = texto.find(token, pos + 1)) {
-        const auto fim = pos + token.size();
-        const bool inicio_livre =
-            pos == 0 || !(de_palavra(texto[pos - 1]) || (versao && texto[pos - 1] == '.'));
-        const bool fim_livre =
-            fim == texto.size() ||
-            !(de_palavra(texto[fim]) ||
-              (versao && texto[fim] == '.' && fim + 1 < texto.size() && digito(texto[fim + 1])));
-        if (inicio_livre && fim_livre) return true;
-    }
-    return false;
-}
+// The trusted comment's words: what lies between blanks.
+constexpr std::string_view kEntrePalavras = " \t\r\n\v\f";
 
 std::vector<std::string_view> linhas(std::string_view texto) {
     std::vector<std::string_view> r;
@@ -153,7 +133,18 @@ Resultado<std::string> verificar_assinatura(std::span<const std::uint8_t> dados,
 }
 
 bool comentario_nomeia(std::string_view comentario, std::string_view versao, std::string_view programa) {
-    return como_token(comentario, versao, true) && como_token(comentario, programa, false);
+    bool tem_versao = false;
+    bool tem_programa = false;
+    while (!comentario.empty()) {
+        const auto ini = comentario.find_first_not_of(kEntrePalavras);
+        if (ini == std::string_view::npos) break;
+        comentario.remove_prefix(ini);
+        const auto palavra = comentario.substr(0, comentario.find_first_of(kEntrePalavras));
+        comentario.remove_prefix(palavra.size());
+        tem_versao = tem_versao || palavra == versao;
+        tem_programa = tem_programa || palavra == programa;
+    }
+    return tem_versao && tem_programa;
 }
 
 }  // namespace plataforma

@@ -48,7 +48,8 @@ def instalado(tela, binario):
 def publicar(servico, instalado, versao="1.0.4", conteudo=None, comentario=None, em_base64=False,
              redirecionado=False):
     """Serves a signed package of the new version and makes the endpoint offer it. The comment
-    is the one a release is signed with; "" leaves minisign's own, which names the file."""
+    is the one a release is signed with (the README's -t form); "" leaves minisign's own,
+    which names the file."""
     buffer = io.BytesIO()
     with tarfile.open(fileobj=buffer, mode="w:gz", compresslevel=1) as tar:
         for nome, dados, modo in conteudo or [(PROGRAMA, NOVO.encode(), 0o755)]:
@@ -200,9 +201,13 @@ def test_fora_de_uma_pasta_instalada_nada_muda(programa, servico, instalado):
 @pytest.mark.parametrize("caso", [
     {"comentario": "velkora-tandrel 1.0.2", "pendente": False},  # an older release, signed for real
     {"comentario": "velkora-tandrel 1.0.41", "pendente": False},
+    {"comentario": "velkora-tandrel 1.0.4-rc1", "pendente": False},  # a pre-release of the number
     {"comentario": "velkora-painel 1.0.4", "pendente": False},  # another flavour's release
-    {"comentario": "", "em_base64": True, "redirecionado": True, "pendente": True},
-], ids=["mais-velha", "versao-maior-no-texto", "outro-sabor", "nome-do-arquivo-base64-redirecionado"])
+    {"comentario": PROGRAMA + " 1.0.4", "pendente": False},  # another program's name, longer
+    {"comentario": "", "pendente": False},  # minisign's own, naming the file
+    {"comentario": None, "em_base64": True, "redirecionado": True, "pendente": True},
+], ids=["mais-velha", "versao-maior-no-texto", "pre-lancamento", "outro-sabor", "outro-programa",
+        "nome-do-arquivo", "documentado-base64-redirecionado"])
 def test_so_o_lancamento_assinado_com_sua_versao_fica_pendente(programa, servico, instalado, caso):
     publicar(servico, instalado, comentario=caso["comentario"], em_base64=caso.get("em_base64", False),
              redirecionado=caso.get("redirecionado", False))

@@ -292,11 +292,18 @@ TEST(ComentarioConfiavel, nomeia_versao_e_programa_inteiros) {
         bool nomeia;
     } casos[] = {
         {"velkora-tandrel 1.0.4", "1.0.4", true},
-        {"timestamp:1765000000\tfile:velkora-tandrel-1.0.4-linux-x86_64.tar.gz", "1.0.4", true},
-        {"velkora-tandrel 1.0.4.tar.gz", "1.0.4", true},
         {"1.0.4 velkora-tandrel", "1.0.4", true},
+        {"  velkora-tandrel\t1.0.4 ", "1.0.4", true},
         {"velkora-tandrel 1.1.0-rc.1", "1.1.0-rc.1", true},
-        {"velkora-tandrel 1.0.4+build.7", "1.0.4", true},
+        {"velkora-tandrel 1.0.4+build.7", "1.0.4+build.7", true},
+        // another release of the same number: a pre-release, another build
+        {"velkora-tandrel 1.0.4-rc1", "1.0.4", false},
+        {"velkora-tandrel 1.0.4+build.7", "1.0.4", false},
+        {"velkora-tandrel 1.0.4", "1.0.4+build.7", false},
+        // minisign's own comment names the file, not the release
+        {"timestamp:1765000000\tfile:velkora-tandrel-1.0.4-linux-x86_64.tar.gz", "1.0.4", false},
+        {"velkora-tandrel 1.0.4.tar.gz", "1.0.4", false},
+        {"velkora-tandrel:1.0.4", "1.0.4", false},
         // an older release signed for real, announced as a newer one
         {"velkora-tandrel 1.0.2", "1.0.4", false},
         {"velkora-tandrel 1.0.41", "1.0.4", false},
@@ -310,6 +317,7 @@ TEST(ComentarioConfiavel, nomeia_versao_e_programa_inteiros) {
         {"velkora-painel 1.0.4", "1.0.4", false},
         {"velkora 1.0.4", "1.0.4", false},
         {"velkora-tandrelx 1.0.4", "1.0.4", false},
+        {"velkora-tandrel-teste 1.0.4", "1.0.4", false},
         {"xvelkora-tandrel 1.0.4", "1.0.4", false},
         {"1.0.4", "1.0.4", false},
         {"velkora-tandrel", "1.0.4", false},
@@ -661,8 +669,10 @@ TEST_F(BaixarPacote, assinatura_em_qualquer_forma_e_comentario_que_nomeia_o_lanc
     const auto velha =
         *teste::assinar(*s_a, *s_pasta / "pacote.tar.gz", teste::Formato::PreHash, "velkora-tandrel 1.0.2");
     const auto arquivo =
-        *teste::assinar(*s_a, *s_pasta / "pacote.tar.gz", teste::Formato::Legado,
+        *teste::assinar(*s_a, *s_pasta / "pacote.tar.gz", teste::Formato::PreHash,
                         "timestamp:1765000000\tfile:velkora-tandrel-1.0.4-linux-x86_64.tar.gz");
+    const auto pre_lancamento = *teste::assinar(*s_a, *s_pasta / "pacote.tar.gz", teste::Formato::PreHash,
+                                                "velkora-tandrel 1.0.4-rc1");
     const struct {
         const char* caso;
         std::string assinatura;
@@ -670,7 +680,8 @@ TEST_F(BaixarPacote, assinatura_em_qualquer_forma_e_comentario_que_nomeia_o_lanc
     } casos[] = {
         {"texto do .minisig", s_nomeada, true},
         {"Base64 do .minisig", b64(bytes(s_nomeada)), true},
-        {"nome do arquivo no comentário", arquivo, true},
+        {"comentário do próprio minisign, com o nome do arquivo", arquivo, false},
+        {"pré-lançamento do mesmo número", pre_lancamento, false},
         {"versão mais velha assinada de verdade", velha, false},
         {"versão mais velha, em Base64", b64(bytes(velha)), false},
         {"comentário sem versão nem programa", s_prehash, false},
