@@ -92,6 +92,20 @@ def ao_lado_da_pasta(instalado):
     return sorted(os.listdir(os.path.dirname(instalado["pasta"])))
 
 
+def pacotes_abertos(p, instalado):
+    """The program's descriptors on a file with no name beside the bundle: the package it holds."""
+    lib = os.path.dirname(instalado["pasta"]) + "/"
+    abertos = []
+    for fd in os.listdir("/proc/%d/fd" % p.proc.pid):
+        try:
+            alvo = os.readlink("/proc/%d/fd/%s" % (p.proc.pid, fd))
+        except OSError:
+            continue
+        if alvo.startswith(lib) and alvo.endswith(" (deleted)"):
+            abertos.append(alvo)
+    return abertos
+
+
 def esperar_faixa(p, servico):
     """The entry page checks by itself at start; its update banner shows the version."""
     texto = p.esperar_js("!document.getElementById('atu').hidden && document.getElementById('atu').textContent", 20)
@@ -134,8 +148,11 @@ def test_sair_instala_a_versao_baixada(tela, servico, instalado):
                             o_que="o aviso de versão pronta")
         assert [(n["titulo"], n["corpo"]) for n in aviso] == [
             ("Velkora Tandrel 1.0.4 pronto", "A versão nova entra quando você fechar o app.")]
-        # Nothing is installed while the program runs.
+        # Nothing is installed while the program runs; the package waits beside the bundle in
+        # a file with no name, not in memory.
         assert open(os.path.join(instalado["pasta"], PROGRAMA), "rb").read() == antes
+        assert len(pacotes_abertos(p, instalado)) == 1
+        assert ao_lado_da_pasta(instalado) == [IDENTIFICADOR]
 
         p.fechar_janela()
         assert p.esperar_fim(30) == 0, p.saida
@@ -176,10 +193,30 @@ def test_instalar_pela_pagina_reinicia_na_versao_nova(tela, servico, instalado):
         esperar_ate(lambda: p.janela()["visivel"], 20, o_que="a janela main visível")
         with open("/proc/%d/cmdline" % p.proc.pid, "rb") as f:
             assert b"--oculto" not in f.read().split(b"\0")
+        assert pacotes_abertos(p, instalado) == [], "the package's file went with the install"
         assert [j["rotulo"] for j in p.janelas()] == ["main"]
         assert p.proc.poll() is None
     finally:
         p.terminar()
+    assert ao_lado_da_pasta(instalado) == [IDENTIFICADOR]
+
+
+def test_pacote_com_entradas_demais_nao_e_instalado(tela, servico, instalado):
+    """Past the entry cap the install stops: the quit goes on at once, the bundle stays."""
+    vazios = [("vazios/%05d" % i, b"", 0o644) for i in range(10000)]
+    publicar(servico, instalado, conteudo=[(PROGRAMA, NOVO.encode(), 0o755)] + vazios)
+    antes = open(os.path.join(instalado["pasta"], PROGRAMA), "rb").read()
+    p = programa_instalado(tela, instalado)
+    p.escrever_perfil(PERFIL_SEM_SEGUNDO_PLANO)
+    try:
+        p.iniciar()
+        esperar_faixa(p, servico)
+        p.fechar_janela()
+        assert p.esperar_fim(30) == 0, p.saida
+    finally:
+        p.terminar()
+    assert open(os.path.join(instalado["pasta"], PROGRAMA), "rb").read() == antes
+    assert sorted(os.listdir(instalado["pasta"])) == [PROGRAMA]
     assert ao_lado_da_pasta(instalado) == [IDENTIFICADOR]
 
 
