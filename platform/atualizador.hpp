@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/descritor.hpp"
 #include "base/resultado.hpp"
 #include "platform/http.hpp"
 
@@ -35,6 +36,22 @@ inline constexpr std::size_t kLimitePacote = std::size_t{512} << 20;
 // Unpacked, a package may take four times its own cap: a bundle compresses about three
 // to one, and the disk beside the bundle should not fill up from a small archive.
 inline constexpr std::uint64_t kLimiteExtraido = std::uint64_t{4} * kLimitePacote;
+// The bundle holds the program and a handful of files. Each entry costs a few system
+// calls, and the install may hold the quit or the window: ten thousand take well under
+// a second, where a million empty ones took about a minute.
+inline constexpr std::uint64_t kLimiteEntradas = 10'000;
+
+// What unpacking a package may take: bytes (a file counts its stated size) and entries.
+struct LimitesExtracao {
+    std::uint64_t bytes = kLimiteExtraido;
+    std::uint64_t entradas = kLimiteEntradas;
+};
+
+// A downloaded package: a file with no name, 0600, open here only. It goes away with its
+// descriptor, so no path, a failure or a crash included, leaves it on disk. Move-only.
+struct Pacote {
+    velkora::Descritor arquivo;
+};
 
 struct ConfigAtualizador {
     // The endpoint with "{{target}}", "{{arch}}" and "{{current_version}}" still in it.
@@ -53,7 +70,7 @@ struct ConfigAtualizador {
     // Left empty: the running executable.
     std::filesystem::path executavel;
     std::size_t limite_pacote = kLimitePacote;
-    std::uint64_t limite_extraido = kLimiteExtraido;
+    LimitesExtracao limites_extracao;
 };
 
 // Every operation blocks; check and download run on worker threads only.
@@ -62,11 +79,14 @@ public:
     virtual ~Atualizador() = default;
     // No value: the endpoint offers nothing newer for this machine.
     virtual velkora::Resultado<std::optional<Lancamento>> verificar() = 0;
-    // The package's bytes, only once its signature verified against the configured key
-    // and its trusted comment named this program and the release's version.
-    virtual velkora::Resultado<std::string> baixar(const Lancamento& lancamento) = 0;
+    // The package, written to disk as it arrives (beside the bundle, or in the temporary
+    // folder when the program runs from none), only once its signature verified against
+    // the configured key and its trusted comment named this program and the release's
+    // version.
+    virtual velkora::Resultado<Pacote> baixar(const Lancamento& lancamento) = 0;
     // Replaces the bundle of the running program; on failure the bundle is left as it was.
-    virtual velkora::Resultado<void> instalar(const Lancamento& lancamento, const std::string& pacote) = 0;
+    // The caller's package goes away when the caller drops it.
+    virtual velkora::Resultado<void> instalar(const Lancamento& lancamento, const Pacote& pacote) = 0;
 };
 
 // Fails when a setting is missing or the public key does not parse.
@@ -100,10 +120,20 @@ velkora::Resultado<ChavePublica> ler_chave_publica(std::string_view base64_do_ar
 // Gives the trusted comment.
 velkora::Resultado<std::string> verificar_assinatura(std::span<const std::uint8_t> dados,
                                                      std::string_view minisig, const ChavePublica& chave);
+// The same over the package's file, never read into memory whole: a prehashed signature
+// hashes it as it is read; a legacy one, made over the whole message, is checked on a
+// read-only map of the file (its own cached pages, which the system may drop).
+velkora::Resultado<std::string> verificar_assinatura(const Pacote& pacote, std::string_view minisig,
+                                                     const ChavePublica& chave);
 
-// True when the trusted comment names both the version and the program, each as a
-// whole token: "1.0.4" stands in "velkora-tandrel 1.0.4" and in
-// "file:velkora-tandrel-1.0.4-linux-x86_64.tar.gz", never inside "1.0.41" or "11.0.4".
+// A new empty package file in the folder: created with no name (or named only until it is
+// unlinked, where the file system cannot make one without), exclusively, 0600.
+velkora::Resultado<Pacote> pacote_temporario(const std::filesystem::path& pasta);
+
+// True when, among the trusted comment's blank-separated words, one is exactly the
+// version and one exactly the program: "velkora-tandrel 1.0.4" names 1.0.4, while
+// "velkora-tandrel 1.0.4-rc1", "velkora-tandrel 1.0.4+build.7", "velkora-tandrel-teste 1.0.4"
+// and minisign's own "file:velkora-tandrel-1.0.4-linux-x86_64.tar.gz" do not.
 bool comentario_nomeia(std::string_view comentario, std::string_view versao, std::string_view programa);
 
 // The bundle folder of this executable: its folder, when that folder is named after
@@ -112,10 +142,9 @@ velkora::Resultado<std::filesystem::path> pasta_do_pacote(const std::filesystem:
                                                           std::string_view identificador);
 
 // Unpacks the .tar.gz beside the bundle, checks that it holds the program, swaps the
-// two folders and removes the old one. Any failure, unpacking past `limite_extraido`
-// bytes included, leaves the bundle untouched and nothing beside it.
-velkora::Resultado<void> instalar_pacote(std::span<const std::uint8_t> pacote,
-                                         const std::filesystem::path& pasta, std::string_view programa,
-                                         std::uint64_t limite_extraido = kLimiteExtraido);
+// two folders and removes the old one. Any failure, unpacking past either limit
+// included, leaves the bundle untouched and nothing beside it.
+velkora::Resultado<void> instalar_pacote(const Pacote& pacote, const std::filesystem::path& pasta,
+                                         std::string_view programa, LimitesExtracao limites = {});
 
 }  // namespace plataforma

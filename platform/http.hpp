@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,10 @@ struct PedidoHttp {
     std::optional<std::chrono::milliseconds> prazo;
     // Replaces the client's body limit for this request only.
     std::optional<std::size_t> limite_corpo;
+    // When set, the body is handed here piece by piece as it arrives, within the limit, and the
+    // answer's `corpo` stays empty; false ends the request with an error. For a download too
+    // big to hold in memory; called on the sending thread.
+    std::function<bool(std::string_view bloco)> destino_corpo;
     // How many redirects to follow, each to the request's own scheme only; more is an error.
     long redirecionamentos = 0;
     // Set when the request could not be built; sending it fails without a connection.
@@ -52,7 +58,8 @@ class ClienteHttp {
 public:
     virtual ~ClienteHttp() = default;
     // An error means no answer: not sent, refused, connection, TLS, time-out, a body
-    // past the limit, or a redirect too many or to another scheme.
+    // past the limit, a body its destination refused, or a redirect too many or to
+    // another scheme.
     virtual velkora::Resultado<RespostaHttp> enviar(const PedidoHttp& pedido) = 0;
 };
 

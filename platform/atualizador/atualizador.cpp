@@ -1,10 +1,13 @@
 // The updater on Linux: the endpoint's manifest, the signed download, the install.
 #include <sys/utsname.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <span>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -25,8 +28,15 @@ constexpr std::chrono::minutes kPrazoDownload{10};
 // A CDN or a storage bucket may answer with a redirect or two.
 constexpr long kRedirecionamentos = 5;
 
-std::span<const std::uint8_t> como_bytes(const std::string& s) {
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+// All of the block, however many writes that takes.
+bool gravar_tudo(int fd, std::string_view bloco) {
+    while (!bloco.empty()) {
+        const ssize_t n = ::write(fd, bloco.data(), bloco.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bloco.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 std::string arquitetura_da_maquina() {
@@ -79,35 +89,52 @@ public:
         return lancamento;
     }
 
-    Resultado<std::string> baixar(const Lancamento& lancamento) override {
+    Resultado<Pacote> baixar(const Lancamento& lancamento) override {
+        auto pacote = novo_pacote();
+        if (!pacote) return erro(pacote.erro());
         PedidoHttp pedido;
         pedido.url = lancamento.url;
         pedido.prazo = kPrazoDownload;
         pedido.limite_corpo = m_config.limite_pacote;
         pedido.redirecionamentos = kRedirecionamentos;
+        // The bytes go to the file as they come: memory stays flat however big the answer.
+        pedido.destino_corpo = [fd = pacote->arquivo.get()](std::string_view bloco) {
+            return gravar_tudo(fd, bloco);
+        };
         auto resposta = m_config.cliente->enviar(pedido);
         if (!resposta) return erro(resposta.erro());
         if (resposta->status != 200) return erro("HTTP " + std::to_string(resposta->status));
-        // The answer's body is the package: moved, never copied.
-        std::string pacote = std::move(resposta->corpo);
-        if (auto v = conferir(lancamento, pacote); !v) return erro(v.erro());
-        return pacote;
+        if (auto v = conferir(lancamento, *pacote); !v) return erro(v.erro());
+        return std::move(pacote).valor();
     }
 
-    Resultado<void> instalar(const Lancamento& lancamento, const std::string& pacote) override {
-        // Checked again: the bytes sat in memory since the download.
+    Resultado<void> instalar(const Lancamento& lancamento, const Pacote& pacote) override {
+        // Checked again: the file sat on disk since the download.
         if (auto v = conferir(lancamento, pacote); !v) return v;
         auto pasta = pasta_do_pacote(m_config.executavel, m_config.identificador);
         if (!pasta) return erro(pasta.erro());
-        return instalar_pacote(como_bytes(pacote), *pasta, m_config.executavel.filename().string(),
-                               m_config.limite_extraido);
+        return instalar_pacote(pacote, *pasta, m_config.executavel.filename().string(),
+                               m_config.limites_extracao);
     }
 
 private:
+    // Beside the bundle, where the install needs the disk anyway (a temporary folder may
+    // live in memory); the temporary folder when the program runs from no bundle or that
+    // folder takes no file.
+    Resultado<Pacote> novo_pacote() const {
+        if (auto pasta = pasta_do_pacote(m_config.executavel, m_config.identificador)) {
+            if (auto p = pacote_temporario(pasta->parent_path())) return p;
+        }
+        std::error_code ec;
+        auto temporaria = std::filesystem::temp_directory_path(ec);
+        if (ec) temporaria = "/tmp";
+        return pacote_temporario(temporaria);
+    }
+
     // A good signature on an older package proves nothing about this release: the signed
     // comment must name the announced version and this program.
-    Resultado<void> conferir(const Lancamento& lancamento, const std::string& pacote) const {
-        auto comentario = verificar_assinatura(como_bytes(pacote), lancamento.assinatura, m_chave);
+    Resultado<void> conferir(const Lancamento& lancamento, const Pacote& pacote) const {
+        auto comentario = verificar_assinatura(pacote, lancamento.assinatura, m_chave);
         if (!comentario) return erro(comentario.erro());
         if (!comentario_nomeia(*comentario, lancamento.versao, m_config.programa)) {
             return erro("assinatura: o comentário confiável não nomeia " + m_config.programa + " " +

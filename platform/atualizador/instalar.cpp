@@ -194,19 +194,46 @@ Resultado<void> extrair_entrada(archive* a, archive_entry* e, const fs::path& ra
     return erro("pacote: tipo de entrada não suportado: " + rel->string());
 }
 
-Resultado<void> extrair(std::span<const std::uint8_t> pacote, const fs::path& raiz, std::uint64_t limite) {
+// The package's file read from its start with pread: nothing depends on, or moves, the
+// descriptor's own offset.
+struct Leitura {
+    int fd;
+    off_t deslocamento = 0;
+    std::vector<char> bloco = std::vector<char>(std::size_t{1} << 16);
+};
+
+la_ssize_t ler_bloco(archive* a, void* dados, const void** bloco) noexcept {
+    auto* l = static_cast<Leitura*>(dados);
+    for (;;) {
+        const ssize_t n = ::pread(l->fd, l->bloco.data(), l->bloco.size(), l->deslocamento);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            archive_set_error(a, errno, "arquivo do pacote ilegível");
+            return -1;
+        }
+        l->deslocamento += n;
+        *bloco = l->bloco.data();
+        return n;
+    }
+}
+
+Resultado<void> extrair(const Pacote& pacote, const fs::path& raiz, LimitesExtracao limites) {
+    // Declared first: the reader points into it until freed.
+    Leitura leitura{pacote.arquivo.get()};
     Leitor a(archive_read_new());
     if (!a) return erro("pacote: sem memória");
     if (archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK ||
         archive_read_support_format_tar(a.get()) != ARCHIVE_OK ||
-        archive_read_open_memory(a.get(), pacote.data(), pacote.size()) != ARCHIVE_OK) {
+        archive_read_open(a.get(), &leitura, nullptr, &ler_bloco, nullptr) != ARCHIVE_OK) {
         return erro(std::string("pacote: ") + mensagem(a.get(), "formato não reconhecido"));
     }
     std::vector<std::pair<fs::path, std::string>> links;
     archive_entry* e = nullptr;
+    std::uint64_t entradas = 0;
     int r;
     while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
-        if (auto x = extrair_entrada(a.get(), e, raiz, limite, links); !x) return x;
+        if (++entradas > limites.entradas) return erro("pacote: mais entradas que o limite");
+        if (auto x = extrair_entrada(a.get(), e, raiz, limites.bytes, links); !x) return x;
     }
     if (r != ARCHIVE_EOF) return erro(std::string("pacote: ") + mensagem(a.get(), "ilegível"));
 
@@ -243,8 +270,8 @@ Resultado<fs::path> pasta_do_pacote(const fs::path& executavel, std::string_view
     return pasta;
 }
 
-Resultado<void> instalar_pacote(std::span<const std::uint8_t> pacote, const fs::path& pasta,
-                                std::string_view programa, std::uint64_t limite_extraido) {
+Resultado<void> instalar_pacote(const Pacote& pacote, const fs::path& pasta, std::string_view programa,
+                                LimitesExtracao limites) {
     struct stat st_pasta {};
     if (::lstat(pasta.c_str(), &st_pasta) != 0 || !S_ISDIR(st_pasta.st_mode)) {
         return erro("pasta instalada não encontrada: " + pasta.string());
@@ -262,7 +289,7 @@ Resultado<void> instalar_pacote(std::span<const std::uint8_t> pacote, const fs::
         }
     } limpar{novo};
 
-    if (auto r = extrair(pacote, novo, limite_extraido); !r) return r;
+    if (auto r = extrair(pacote, novo, limites); !r) return r;
     struct stat st {};
     const fs::path exe = novo / std::string(programa);
     if (programa.empty() || ::lstat(exe.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,18 +50,30 @@ void destravar(CURL*, curl_lock_data dado, void* p) noexcept {
 struct Corpo {
     std::string texto;
     std::size_t limite = 0;
+    // Set: the bytes go there, and texto stays empty.
+    const std::function<bool(std::string_view)>* destino = nullptr;
+    std::size_t recebido = 0;
     bool excedeu = false;
+    bool recusado = false;
 };
 
 std::size_t ao_receber(char* dados, std::size_t tamanho, std::size_t n, void* p) noexcept {
     auto* corpo = static_cast<Corpo*>(p);
     const std::size_t total = tamanho * n;
-    if (total > corpo->limite - corpo->texto.size()) {
+    if (total > corpo->limite - corpo->recebido) {
         corpo->excedeu = true;
         return 0;  // aborts the transfer
     }
     try {
-        corpo->texto.append(dados, total);
+        if (corpo->destino) {
+            if (!(*corpo->destino)(std::string_view(dados, total))) {
+                corpo->recusado = true;
+                return 0;
+            }
+        } else {
+            corpo->texto.append(dados, total);
+        }
+        corpo->recebido += total;
         return total;
     } catch (...) {
         return 0;
@@ -175,7 +188,9 @@ Resultado<RespostaHttp> ClienteCurl::enviar(const PedidoHttp& pedido) {
     if (!easy) return erro("curl_easy_init falhou");
     CURL* c = easy.get();
 
-    Corpo corpo{{}, pedido.limite_corpo.value_or(m_config.limite_corpo), false};
+    Corpo corpo;
+    corpo.limite = pedido.limite_corpo.value_or(m_config.limite_corpo);
+    if (pedido.destino_corpo) corpo.destino = &pedido.destino_corpo;
     char mensagem[CURL_ERROR_SIZE] = {};
     const auto prazo = pedido.prazo.value_or(m_config.pedido);
     CURLcode r = CURLE_OK;
@@ -228,6 +243,7 @@ Resultado<RespostaHttp> ClienteCurl::enviar(const PedidoHttp& pedido) {
     if (corpo.excedeu || r == CURLE_FILESIZE_EXCEEDED) {
         return erro("resposta maior que o limite de " + std::to_string(corpo.limite) + " bytes");
     }
+    if (corpo.recusado) return erro("o destino da resposta recusou os dados");
     if (r != CURLE_OK) {
         std::string texto = curl_easy_strerror(r);
         if (mensagem[0] != '\0') texto += std::string(": ") + mensagem;

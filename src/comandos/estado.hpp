@@ -23,7 +23,7 @@ namespace velkora {
 // A downloaded, verified update waiting to be installed.
 struct AtualizacaoBaixada {
     plataforma::Lancamento lancamento;  // the updater's release record
-    std::string pacote;                 // its bytes, one buffer from the download on
+    plataforma::Pacote pacote;          // its file, gone when this record goes
 };
 
 struct GuardaSessao {

@@ -17,4 +17,7 @@ inline std::size_t pico_de_memoria() {
     return 0;
 }
 
+// Starts pico_de_memoria again from the memory held now, so an earlier peak hides nothing.
+inline void zerar_pico_de_memoria() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 }  // namespace teste

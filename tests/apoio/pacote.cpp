@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "apoio/pasta_temporaria.hpp"
 
 namespace teste {
@@ -28,6 +31,16 @@ int rodar(const std::vector<std::string>& args) {
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+std::vector<std::string> arquivos_sem_nome() {
+    std::vector<std::string> r;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        auto alvo = std::filesystem::read_symlink(e.path(), ec).string();
+        if (!ec && alvo.ends_with(" (deleted)")) r.push_back(alvo);
+    }
+    return r;
 }
 
 std::optional<ChaveTeste> gerar_chave(const std::filesystem::path& pasta, const std::string& nome) {

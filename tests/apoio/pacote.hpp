@@ -37,6 +37,10 @@ struct Entrada {
 
 std::string tar_gz(const std::vector<Entrada>& entradas);
 
+// Where each of the process's descriptors on a file with no name points ("… (deleted)"):
+// a downloaded package is held that way.
+std::vector<std::string> arquivos_sem_nome();
+
 // Runs the program with the arguments, output discarded; its exit code (-1: did not run).
 int rodar(const std::vector<std::string>& args);
 

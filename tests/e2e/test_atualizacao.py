@@ -48,7 +48,8 @@ def instalado(tela, binario):
 def publicar(servico, instalado, versao="1.0.4", conteudo=None, comentario=None, em_base64=False,
              redirecionado=False):
     """Serves a signed package of the new version and makes the endpoint offer it. The comment
-    is the one a release is signed with; "" leaves minisign's own, which names the file."""
+    is the one a release is signed with (the README's -t form); "" leaves minisign's own,
+    which names the file."""
     buffer = io.BytesIO()
     with tarfile.open(fileobj=buffer, mode="w:gz", compresslevel=1) as tar:
         for nome, dados, modo in conteudo or [(PROGRAMA, NOVO.encode(), 0o755)]:
@@ -89,6 +90,20 @@ def programa_instalado(tela, instalado):
 
 def ao_lado_da_pasta(instalado):
     return sorted(os.listdir(os.path.dirname(instalado["pasta"])))
+
+
+def pacotes_abertos(p, instalado):
+    """The program's descriptors on a file with no name beside the bundle: the package it holds."""
+    lib = os.path.dirname(instalado["pasta"]) + "/"
+    abertos = []
+    for fd in os.listdir("/proc/%d/fd" % p.proc.pid):
+        try:
+            alvo = os.readlink("/proc/%d/fd/%s" % (p.proc.pid, fd))
+        except OSError:
+            continue
+        if alvo.startswith(lib) and alvo.endswith(" (deleted)"):
+            abertos.append(alvo)
+    return abertos
 
 
 def esperar_faixa(p, servico):
@@ -133,8 +148,11 @@ def test_sair_instala_a_versao_baixada(tela, servico, instalado):
                             o_que="o aviso de versão pronta")
         assert [(n["titulo"], n["corpo"]) for n in aviso] == [
             ("Velkora Tandrel 1.0.4 pronto", "A versão nova entra quando você fechar o app.")]
-        # Nothing is installed while the program runs.
+        # Nothing is installed while the program runs; the package waits beside the bundle in
+        # a file with no name, not in memory.
         assert open(os.path.join(instalado["pasta"], PROGRAMA), "rb").read() == antes
+        assert len(pacotes_abertos(p, instalado)) == 1
+        assert ao_lado_da_pasta(instalado) == [IDENTIFICADOR]
 
         p.fechar_janela()
         assert p.esperar_fim(30) == 0, p.saida
@@ -175,10 +193,30 @@ def test_instalar_pela_pagina_reinicia_na_versao_nova(tela, servico, instalado):
         esperar_ate(lambda: p.janela()["visivel"], 20, o_que="a janela main visível")
         with open("/proc/%d/cmdline" % p.proc.pid, "rb") as f:
             assert b"--oculto" not in f.read().split(b"\0")
+        assert pacotes_abertos(p, instalado) == [], "the package's file went with the install"
         assert [j["rotulo"] for j in p.janelas()] == ["main"]
         assert p.proc.poll() is None
     finally:
         p.terminar()
+    assert ao_lado_da_pasta(instalado) == [IDENTIFICADOR]
+
+
+def test_pacote_com_entradas_demais_nao_e_instalado(tela, servico, instalado):
+    """Past the entry cap the install stops: the quit goes on at once, the bundle stays."""
+    vazios = [("vazios/%05d" % i, b"", 0o644) for i in range(10000)]
+    publicar(servico, instalado, conteudo=[(PROGRAMA, NOVO.encode(), 0o755)] + vazios)
+    antes = open(os.path.join(instalado["pasta"], PROGRAMA), "rb").read()
+    p = programa_instalado(tela, instalado)
+    p.escrever_perfil(PERFIL_SEM_SEGUNDO_PLANO)
+    try:
+        p.iniciar()
+        esperar_faixa(p, servico)
+        p.fechar_janela()
+        assert p.esperar_fim(30) == 0, p.saida
+    finally:
+        p.terminar()
+    assert open(os.path.join(instalado["pasta"], PROGRAMA), "rb").read() == antes
+    assert sorted(os.listdir(instalado["pasta"])) == [PROGRAMA]
     assert ao_lado_da_pasta(instalado) == [IDENTIFICADOR]
 
 
@@ -200,9 +238,13 @@ def test_fora_de_uma_pasta_instalada_nada_muda(programa, servico, instalado):
 @pytest.mark.parametrize("caso", [
     {"comentario": "velkora-tandrel 1.0.2", "pendente": False},  # an older release, signed for real
     {"comentario": "velkora-tandrel 1.0.41", "pendente": False},
+    {"comentario": "velkora-tandrel 1.0.4-rc1", "pendente": False},  # a pre-release of the number
     {"comentario": "velkora-painel 1.0.4", "pendente": False},  # another flavour's release
-    {"comentario": "", "em_base64": True, "redirecionado": True, "pendente": True},
-], ids=["mais-velha", "versao-maior-no-texto", "outro-sabor", "nome-do-arquivo-base64-redirecionado"])
+    {"comentario": PROGRAMA + " 1.0.4", "pendente": False},  # another program's name, longer
+    {"comentario": "", "pendente": False},  # minisign's own, naming the file
+    {"comentario": None, "em_base64": True, "redirecionado": True, "pendente": True},
+], ids=["mais-velha", "versao-maior-no-texto", "pre-lancamento", "outro-sabor", "outro-programa",
+        "nome-do-arquivo", "documentado-base64-redirecionado"])
 def test_so_o_lancamento_assinado_com_sua_versao_fica_pendente(programa, servico, instalado, caso):
     publicar(servico, instalado, comentario=caso["comentario"], em_base64=caso.get("em_base64", False),
              redirecionado=caso.get("redirecionado", False))

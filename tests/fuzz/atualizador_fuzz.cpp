@@ -2,7 +2,7 @@
 // the public key must never crash the reader; a signature nobody made with the fixed test key
 // must never verify, in either form, and one made with it must verify as text and as Base64,
 // give back its trusted comment, and stop verifying when the data change. A comment that names
-// a version and a program holds both.
+// a version and a program holds both, and a suffix on the version is another version.
 #include <sodium.h>
 
 #include <array>
@@ -128,9 +128,20 @@ void comentario(std::string_view texto) {
         (c.find(versao) == std::string_view::npos || c.find(programa) == std::string_view::npos)) {
         std::abort();
     }
-    if (versao.empty() || programa.empty()) return;
+    // The documented form names any version and program that are single words; a suffix
+    // makes the version another word.
+    constexpr std::string_view kBrancos = " \t\r\n\v\f";
+    if (versao.empty() || programa.empty() || versao.find_first_of(kBrancos) != std::string_view::npos ||
+        programa.find_first_of(kBrancos) != std::string_view::npos) {
+        return;
+    }
     const std::string simples = std::string(programa) + " " + std::string(versao);
     if (!plataforma::comentario_nomeia(simples, versao, programa)) std::abort();
+    if (programa != versao) {
+        for (const char* sufixo : {"-rc1", "+build.7", ".1"}) {
+            if (plataforma::comentario_nomeia(simples + sufixo, versao, programa)) std::abort();
+        }
+    }
 }
 
 }  // namespace

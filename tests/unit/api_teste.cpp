@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -214,6 +215,40 @@ TEST_F(ApiTeste, resposta_maior_que_o_limite_e_offline_com_a_memoria_estavel) {
     EXPECT_LT(teste::pico_de_memoria() - antes, plataforma::kLimiteResposta * 8);
     // The client still answers after each of them.
     EXPECT_EQ(nome(velkora::pedir_avisos(*cliente, kToken, "", "").classe), nome(Classe::Ok));
+}
+
+TEST_F(ApiTeste, destino_do_corpo_recebe_a_resposta_em_partes_dentro_do_limite) {
+    const std::string grande(200000, 'a');
+    std::string recebido;
+    std::size_t partes = 0;
+    plataforma::PedidoHttp pedido = pedido_get("eu", kToken);
+    pedido.destino_corpo = [&](std::string_view bloco) {
+        recebido += bloco;
+        ++partes;
+        return true;
+    };
+    servico.roteiro("eu", {{.corpo = grande}});
+    auto r = cliente->enviar(pedido);
+    ASSERT_TRUE(r) << r.erro();
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->corpo, "") << "the body went to its destination only";
+    EXPECT_EQ(recebido, grande);
+    EXPECT_GT(partes, 1u);
+
+    // The limit counts what went to the destination.
+    pedido.limite_corpo = grande.size() - 1;
+    servico.roteiro("eu", {{.corpo = grande}});
+    auto passou = cliente->enviar(pedido);
+    ASSERT_FALSE(passou);
+    EXPECT_NE(passou.erro().find("limite"), std::string::npos) << passou.erro();
+
+    // A destination that cannot take more (a full disk) ends the request.
+    pedido.limite_corpo.reset();
+    pedido.destino_corpo = [](std::string_view) { return false; };
+    servico.roteiro("eu", {{.corpo = grande}});
+    EXPECT_FALSE(cliente->enviar(pedido));
+    // The client answers as before after each of them.
+    EXPECT_EQ(velkora::ler_resposta(cliente->enviar(pedido_get("eu", kToken))).classe, Classe::Expirada);
 }
 
 TEST_F(ApiTeste, prazo_da_sonda_substitui_o_do_cliente) {

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,11 +25,31 @@ namespace plataforma {
 namespace {
 
 namespace fs = std::filesystem;
+using teste::arquivos_sem_nome;
 using teste::Entrada;
 using teste::PastaTemporaria;
 
 std::span<const std::uint8_t> bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// The bytes in a package file, as a download leaves them.
+Pacote em_arquivo(const std::string& dados) {
+    auto p = pacote_temporario(fs::temp_directory_path());
+    EXPECT_TRUE(p) << p.erro();
+    if (!p) return {};
+    EXPECT_EQ(::pwrite(p->arquivo.get(), dados.data(), dados.size(), 0), static_cast<ssize_t>(dados.size()));
+    return std::move(p).valor();
+}
+
+std::string conteudo(const Pacote& p) {
+    std::string r;
+    char bloco[4096];
+    ssize_t n = 0;
+    while ((n = ::pread(p.arquivo.get(), bloco, sizeof bloco, static_cast<off_t>(r.size()))) > 0) {
+        r.append(bloco, static_cast<std::size_t>(n));
+    }
+    return r;
 }
 
 TEST(Versoes, ordem_semantica) {
@@ -292,11 +314,18 @@ TEST(ComentarioConfiavel, nomeia_versao_e_programa_inteiros) {
         bool nomeia;
     } casos[] = {
         {"velkora-tandrel 1.0.4", "1.0.4", true},
-        {"timestamp:1765000000\tfile:velkora-tandrel-1.0.4-linux-x86_64.tar.gz", "1.0.4", true},
-        {"velkora-tandrel 1.0.4.tar.gz", "1.0.4", true},
         {"1.0.4 velkora-tandrel", "1.0.4", true},
+        {"  velkora-tandrel\t1.0.4 ", "1.0.4", true},
         {"velkora-tandrel 1.1.0-rc.1", "1.1.0-rc.1", true},
-        {"velkora-tandrel 1.0.4+build.7", "1.0.4", true},
+        {"velkora-tandrel 1.0.4+build.7", "1.0.4+build.7", true},
+        // another release of the same number: a pre-release, another build
+        {"velkora-tandrel 1.0.4-rc1", "1.0.4", false},
+        {"velkora-tandrel 1.0.4+build.7", "1.0.4", false},
+        {"velkora-tandrel 1.0.4", "1.0.4+build.7", false},
+        // minisign's own comment names the file, not the release
+        {"timestamp:1765000000\tfile:velkora-tandrel-1.0.4-linux-x86_64.tar.gz", "1.0.4", false},
+        {"velkora-tandrel 1.0.4.tar.gz", "1.0.4", false},
+        {"velkora-tandrel:1.0.4", "1.0.4", false},
         // an older release signed for real, announced as a newer one
         {"velkora-tandrel 1.0.2", "1.0.4", false},
         {"velkora-tandrel 1.0.41", "1.0.4", false},
@@ -310,6 +339,7 @@ TEST(ComentarioConfiavel, nomeia_versao_e_programa_inteiros) {
         {"velkora-painel 1.0.4", "1.0.4", false},
         {"velkora 1.0.4", "1.0.4", false},
         {"velkora-tandrelx 1.0.4", "1.0.4", false},
+        {"velkora-tandrel-teste 1.0.4", "1.0.4", false},
         {"xvelkora-tandrel 1.0.4", "1.0.4", false},
         {"1.0.4", "1.0.4", false},
         {"velkora-tandrel", "1.0.4", false},
@@ -411,8 +441,7 @@ std::vector<Entrada> pacote_bom() {
 TEST(Instalar, troca_a_pasta_pelo_conteudo_do_pacote) {
     Instalado inst;
     fs::permissions(inst.pasta, fs::perms(0751));
-    const auto pacote = teste::tar_gz(pacote_bom());
-    auto r = instalar_pacote(bytes(pacote), inst.pasta, kPrograma);
+    auto r = instalar_pacote(em_arquivo(teste::tar_gz(pacote_bom())), inst.pasta, kPrograma);
     ASSERT_TRUE(r) << r.erro();
     auto depois = retrato(inst.pasta);
     EXPECT_EQ(depois.at(kPrograma).conteudo, "#!/bin/sh\necho novo\n");
@@ -460,7 +489,7 @@ TEST(Instalar, pacote_ruim_deixa_a_pasta_como_estava) {
     for (const auto& c : casos) {
         Instalado inst;
         const auto antes = retrato(inst.pasta);
-        EXPECT_FALSE(instalar_pacote(bytes(c.pacote), inst.pasta, kPrograma)) << c.caso;
+        EXPECT_FALSE(instalar_pacote(em_arquivo(c.pacote), inst.pasta, kPrograma)) << c.caso;
         EXPECT_EQ(retrato(inst.pasta), antes) << c.caso;
         EXPECT_EQ(inst.em_lib(), std::vector<std::string>{kId}) << c.caso;
         EXPECT_FALSE(fs::exists(inst.prefixo / "fora.txt")) << c.caso;
@@ -472,6 +501,9 @@ TEST(Instalar, pacote_ruim_deixa_a_pasta_como_estava) {
 TEST(Instalar, pacote_que_extraido_passa_do_limite_deixa_a_pasta_como_estava) {
     using T = Entrada::Tipo;
     constexpr std::uint64_t kLimite = 64 * 1024;
+    constexpr LimitesExtracao kBytes{.bytes = kLimite};
+    // pacote_bom() has seven entries, "./" included.
+    constexpr LimitesExtracao kOitoEntradas{.entradas = 8};
     auto com = [](std::vector<Entrada> extra) {
         auto v = pacote_bom();
         v.insert(v.end(), extra.begin(), extra.end());
@@ -482,20 +514,25 @@ TEST(Instalar, pacote_que_extraido_passa_do_limite_deixa_a_pasta_como_estava) {
     const struct {
         const char* caso;
         std::string pacote;
+        LimitesExtracao limites;
         bool instala;
     } casos[] = {
-        {"um arquivo maior que o limite", com({{T::Arquivo, "grande.bin", metade + metade}}), false},
+        {"um arquivo maior que o limite", com({{T::Arquivo, "grande.bin", metade + metade}}), kBytes, false},
         {"arquivos que juntos passam do limite",
-         com({{T::Arquivo, "a.bin", metade}, {T::Arquivo, "dados/b.bin", metade}}), false},
+         com({{T::Arquivo, "a.bin", metade}, {T::Arquivo, "dados/b.bin", metade}}), kBytes, false},
         {"exatamente o limite",
          teste::tar_gz({{T::Arquivo, kPrograma, "#!/bin/sh\n" + std::string(kLimite - 10, '#'), 0755}}),
-         true},
+         kBytes, true},
+        {"entradas vazias além do limite", com({{T::Arquivo, "a"}, {T::Arquivo, "b"}}), kOitoEntradas, false},
+        {"pastas além do limite", com({{T::Pasta, "p", "", 0755}, {T::Pasta, "q", "", 0755}}), kOitoEntradas,
+         false},
+        {"exatamente o limite de entradas", com({{T::Arquivo, "a"}}), kOitoEntradas, true},
     };
     for (const auto& c : casos) {
         Instalado inst;
         const auto antes = retrato(inst.pasta);
-        auto r = instalar_pacote(bytes(c.pacote), inst.pasta, kPrograma, kLimite);
-        EXPECT_EQ(r.ok(), c.instala) << c.caso;
+        auto r = instalar_pacote(em_arquivo(c.pacote), inst.pasta, kPrograma, c.limites);
+        EXPECT_EQ(r.ok(), c.instala) << c.caso << (r ? "" : ": " + r.erro());
         if (!c.instala) {
             EXPECT_EQ(retrato(inst.pasta), antes) << c.caso;
         }
@@ -521,7 +558,7 @@ TEST_F(Assinatura, instalar_confere_a_assinatura_e_a_pasta) {
     teste::escrever_bytes(inst.prefixo / "p.tar.gz", pacote);
     Lancamento l{"1.0.4", std::nullopt, std::nullopt, "http://127.0.0.1:1/p.tar.gz",
                  *teste::assinar(*s_a, inst.prefixo / "p.tar.gz", teste::Formato::PreHash, kComentario)};
-    auto criar = [&](fs::path executavel) {
+    auto criar = [&](fs::path executavel, LimitesExtracao limites = {}) {
         ConfigAtualizador c;
         c.endpoint = "http://127.0.0.1:1/?v={{current_version}}";
         c.chave_publica = s_a->base64;
@@ -530,9 +567,10 @@ TEST_F(Assinatura, instalar_confere_a_assinatura_e_a_pasta) {
         c.programa = kPrograma;
         c.cliente = criar_cliente_http({.user_agent = "teste"}).valor();
         c.executavel = std::move(executavel);
+        c.limites_extracao = limites;
         return criar_atualizador(std::move(c));
     };
-    const std::string& bin = pacote;
+    const auto bin = em_arquivo(pacote);
     const auto antes = retrato(inst.pasta);
 
     auto fora_do_pacote = criar(inst.prefixo / "build" / kPrograma);
@@ -548,10 +586,15 @@ TEST_F(Assinatura, instalar_confere_a_assinatura_e_a_pasta) {
     mais_velha.assinatura =
         *teste::assinar(*s_a, inst.prefixo / "p.tar.gz", teste::Formato::PreHash, "velkora-tandrel 1.0.2");
     EXPECT_FALSE((*atualizador)->instalar(mais_velha, bin));
-    auto alterado = bin;
+    auto alterado = pacote;
     alterado.back() ^= 1;
-    EXPECT_FALSE((*atualizador)->instalar(l, alterado));
+    EXPECT_FALSE((*atualizador)->instalar(l, em_arquivo(alterado)));
+    // The entry cap of the settings holds at install: the package has seven.
+    auto poucas_entradas = criar(inst.pasta / kPrograma, {.entradas = 6});
+    ASSERT_TRUE(poucas_entradas) << poucas_entradas.erro();
+    EXPECT_FALSE((*poucas_entradas)->instalar(l, bin));
     EXPECT_EQ(retrato(inst.pasta), antes);
+    EXPECT_EQ(inst.em_lib(), std::vector<std::string>{kId});
 
     auto r = (*atualizador)->instalar(l, bin);
     ASSERT_TRUE(r) << r.erro();
@@ -592,7 +635,8 @@ protected:
         servico.pacote(kPacote, (*s_pasta / "pacote.tar.gz").string());
     }
 
-    std::unique_ptr<Atualizador> atualizador(std::size_t limite_pacote = kLimitePacote) {
+    std::unique_ptr<Atualizador> atualizador(std::size_t limite_pacote = kLimitePacote,
+                                             fs::path executavel = {}) {
         ConfigAtualizador c;
         c.endpoint = servico.origem() + "?v={{current_version}}";
         c.chave_publica = s_a->base64;
@@ -601,6 +645,7 @@ protected:
         c.programa = kPrograma;
         c.cliente = criar_cliente_http({.user_agent = "teste"}).valor();
         c.limite_pacote = limite_pacote;
+        c.executavel = std::move(executavel);
         auto a = criar_atualizador(std::move(c));
         EXPECT_TRUE(a) << a.erro();
         return a ? std::move(a).valor() : nullptr;
@@ -649,7 +694,7 @@ TEST_F(BaixarPacote, segue_ate_cinco_redirecionamentos_no_esquema_do_pedido) {
         auto r = a->baixar(lancamento("/r"));
         EXPECT_EQ(r.ok(), c.baixa) << c.caso << (r ? "" : ": " + r.erro());
         if (r) {
-            EXPECT_EQ(*r, s_dados) << c.caso;
+            EXPECT_EQ(conteudo(*r), s_dados) << c.caso;
         }
     }
     EXPECT_TRUE(a->baixar(lancamento(kPacote)));
@@ -661,8 +706,12 @@ TEST_F(BaixarPacote, assinatura_em_qualquer_forma_e_comentario_que_nomeia_o_lanc
     const auto velha =
         *teste::assinar(*s_a, *s_pasta / "pacote.tar.gz", teste::Formato::PreHash, "velkora-tandrel 1.0.2");
     const auto arquivo =
-        *teste::assinar(*s_a, *s_pasta / "pacote.tar.gz", teste::Formato::Legado,
+        *teste::assinar(*s_a, *s_pasta / "pacote.tar.gz", teste::Formato::PreHash,
                         "timestamp:1765000000\tfile:velkora-tandrel-1.0.4-linux-x86_64.tar.gz");
+    const auto legado =
+        *teste::assinar(*s_a, *s_pasta / "pacote.tar.gz", teste::Formato::Legado, kComentario);
+    const auto pre_lancamento = *teste::assinar(*s_a, *s_pasta / "pacote.tar.gz", teste::Formato::PreHash,
+                                                "velkora-tandrel 1.0.4-rc1");
     const struct {
         const char* caso;
         std::string assinatura;
@@ -670,7 +719,9 @@ TEST_F(BaixarPacote, assinatura_em_qualquer_forma_e_comentario_que_nomeia_o_lanc
     } casos[] = {
         {"texto do .minisig", s_nomeada, true},
         {"Base64 do .minisig", b64(bytes(s_nomeada)), true},
-        {"nome do arquivo no comentário", arquivo, true},
+        {"legacy, conferida sobre o arquivo", legado, true},
+        {"comentário do próprio minisign, com o nome do arquivo", arquivo, false},
+        {"pré-lançamento do mesmo número", pre_lancamento, false},
         {"versão mais velha assinada de verdade", velha, false},
         {"versão mais velha, em Base64", b64(bytes(velha)), false},
         {"comentário sem versão nem programa", s_prehash, false},
@@ -690,14 +741,56 @@ TEST_F(BaixarPacote, pacote_para_no_seu_limite_com_a_memoria_estavel) {
     // The stated length already passes the limit.
     EXPECT_FALSE(atualizador(s_dados.size() - 1)->baixar(lancamento(kPacote)));
 
-    // An answer without end, and without a stated length, stops at the limit.
-    auto a = atualizador(std::size_t{1} << 20);
-    const auto antes = teste::pico_de_memoria();
+    // An answer without end, and without a stated length, stops at the limit, and the
+    // bytes up to it never sit in memory: held there, they would take the whole limit.
+    constexpr std::size_t kLimite = std::size_t{64} << 20;
+    auto a = atualizador(kLimite);
     servico.roteiro("/pacotes/sem-fim.tar.gz", {{.corpo = "", .sem_fim = true}});
+    teste::zerar_pico_de_memoria();
+    const auto antes = teste::pico_de_memoria();
     auto r = a->baixar(lancamento("/pacotes/sem-fim.tar.gz"));
     ASSERT_FALSE(r);
     EXPECT_NE(r.erro().find("limite"), std::string::npos) << r.erro();
-    EXPECT_LT(teste::pico_de_memoria() - antes, std::size_t{32} << 20);
+    EXPECT_LT(teste::pico_de_memoria() - antes, kLimite / 4);
+}
+
+TEST_F(BaixarPacote, o_arquivo_do_pacote_nao_tem_nome_fica_ao_lado_da_pasta_e_some_com_seu_dono) {
+    Instalado inst;
+    auto a = atualizador(std::size_t{1} << 20, inst.pasta / kPrograma);
+    ASSERT_TRUE(a);
+    const auto antes = arquivos_sem_nome();
+    {
+        auto r = a->baixar(lancamento(kPacote));
+        ASSERT_TRUE(r) << r.erro();
+        EXPECT_EQ(conteudo(*r), s_dados);
+        struct stat st {};
+        ASSERT_EQ(::fstat(r->arquivo.get(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        // Beside the bundle, on the disk the install writes to.
+        const auto alvo = fs::read_symlink("/proc/self/fd/" + std::to_string(r->arquivo.get())).string();
+        EXPECT_TRUE(alvo.starts_with(inst.lib.string() + "/")) << alvo;
+        EXPECT_EQ(inst.em_lib(), std::vector<std::string>{kId});
+        EXPECT_EQ(arquivos_sem_nome().size(), antes.size() + 1);
+    }
+    EXPECT_EQ(arquivos_sem_nome(), antes);
+
+    servico.roteiro("/pacotes/sem-fim.tar.gz", {{.corpo = "", .sem_fim = true}});
+    servico.roteiro("/pacotes/ausente.tar.gz", {{.status = 404, .corpo = "não há"}});
+    const struct {
+        const char* caso;
+        Lancamento lancamento;
+    } falhas[] = {
+        {"sem fim", lancamento("/pacotes/sem-fim.tar.gz")},
+        {"HTTP 404", lancamento("/pacotes/ausente.tar.gz")},
+        {"assinatura de outra chave", lancamento(kPacote, s_de_b)},
+        {"nada responde", {"1.0.4", std::nullopt, std::nullopt, "http://127.0.0.1:1/p.tar.gz", s_nomeada}},
+    };
+    for (const auto& c : falhas) {
+        EXPECT_FALSE(a->baixar(c.lancamento)) << c.caso;
+        EXPECT_EQ(arquivos_sem_nome(), antes) << c.caso;
+        EXPECT_EQ(inst.em_lib(), std::vector<std::string>{kId}) << c.caso;
+    }
 }
 
 }  // namespace

@@ -113,7 +113,9 @@ protected:
         return f->webview().eventos;
     }
 
-    bool pendente() { return f->estado->atualizacao_pendente.copia().has_value(); }
+    bool pendente() {
+        return f->estado->atualizacao_pendente.com([](const auto& a) { return a.has_value(); });
+    }
 
     static inline teste::PastaTemporaria* s_chaves = nullptr;
     static inline std::optional<teste::ChaveTeste> s_oficial, s_outra;
@@ -355,14 +357,17 @@ TEST_F(FluxoAtualizacao, tarefa_ignora_erros_e_tenta_de_novo) {
 TEST_F(FluxoAtualizacao, instalar_que_falha_descarta_a_atualizacao) {
     // The test runner does not run from an installed bundle, so the install fails
     // without touching anything.
+    const auto sem_nome = teste::arquivos_sem_nome();
     (void)publicar("1.0.4");
     ASSERT_TRUE(verificar_pelo_comando()->resolvida());
     ASSERT_TRUE(pendente());
+    EXPECT_EQ(teste::arquivos_sem_nome().size(), sem_nome.size() + 1) << "the package waits in its file";
     auto r = std::make_shared<RespostaTeste>();
     ASSERT_TRUE(ao_comando(unidade::invocacao(f->app, "atualizacao_instalar", json::object(), r)));
     ASSERT_EQ(r->respostas(), 1);
     EXPECT_EQ(r->valor(), "A atualização não pôde ser instalada.");
     EXPECT_FALSE(pendente());
+    EXPECT_EQ(teste::arquivos_sem_nome(), sem_nome) << "the package's file went with it";
     EXPECT_EQ(f->app.reinicios, 0);
     auto de_novo = std::make_shared<RespostaTeste>();
     ASSERT_TRUE(ao_comando(unidade::invocacao(f->app, "atualizacao_instalar", json::object(), de_novo)));
@@ -370,6 +375,7 @@ TEST_F(FluxoAtualizacao, instalar_que_falha_descarta_a_atualizacao) {
 }
 
 TEST_F(FluxoAtualizacao, sair_consome_a_atualizacao_pendente) {
+    const auto sem_nome = teste::arquivos_sem_nome();
     ao_evento_app(f->app, {plataforma::EventoApp::Tipo::Saindo, 0});
     EXPECT_FALSE(pendente());
     (void)publicar("1.0.4");
@@ -383,6 +389,7 @@ TEST_F(FluxoAtualizacao, sair_consome_a_atualizacao_pendente) {
     EXPECT_TRUE(pendente());
     ao_evento_app(f->app, {plataforma::EventoApp::Tipo::Saindo, 0});
     EXPECT_FALSE(pendente());
+    EXPECT_EQ(teste::arquivos_sem_nome(), sem_nome) << "the package's file went with it";
     EXPECT_EQ(f->app.reinicios, 0);
     EXPECT_FALSE(f->app.saida.has_value());
 }

@@ -482,10 +482,10 @@ TEST(AtualizacaoInstalar, sem_atualizacao_baixada) {
 
 TEST(AtualizacaoInstalar, a_atualizacao_tomada_nao_volta) {
     AppTeste f;
-    f.estado->atualizacao_pendente.definir(AtualizacaoBaixada{{.versao = "1.1.0"}, {1, 2, 3}});
+    f.estado->atualizacao_pendente.definir(AtualizacaoBaixada{{.versao = "1.1.0"}, {}});
     auto primeira = std::make_shared<RespostaTeste>();
     ASSERT_TRUE(ao_comando(unidade::invocacao(f.app, "atualizacao_instalar", Json::object(), primeira)));
-    EXPECT_FALSE(f.estado->atualizacao_pendente.copia().has_value());
+    EXPECT_FALSE(f.estado->atualizacao_pendente.com([](const auto& a) { return a.has_value(); }));
     if (f.app.reinicios == 0) {
         // A failed install answered and discarded the update.
         ASSERT_EQ(primeira->respostas(), 1);
