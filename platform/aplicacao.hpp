@@ -40,6 +40,8 @@ struct Invocacao {
     std::string rotulo_webview;
     Aplicacao* app = nullptr;
     std::shared_ptr<Resposta> resposta;
+    // The person's last press on the calling web view when the call came.
+    Entrada entrada;
 };
 
 struct EventoApp {

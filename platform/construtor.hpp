@@ -22,8 +22,8 @@ struct Manipuladores {
     std::function<void(Aplicacao&, const std::vector<std::string>& args, const std::string& pasta)>
         ao_segunda_instancia;
     // Asked for every navigation of every frame; the answer holds for all of them, while
-    // outward actions belong to Quadro::Principal alone.
-    std::function<bool(WebView&, const std::string& url, Quadro quadro)> ao_navegar;
+    // outward actions belong to Quadro::Principal alone, and a launch outside to its gesture.
+    std::function<bool(WebView&, const std::string& url, Quadro quadro, const Gesto& gesto)> ao_navegar;
     std::function<velkora::Resultado<void>(Aplicacao&)> configurar;
     std::function<void(Aplicacao&, const std::string& id)> ao_evento_menu;
     std::function<bool(Invocacao)> ao_comando;
@@ -78,7 +78,8 @@ public:
     virtual ~Construtor() = default;
     virtual void instancia_unica(
         std::function<void(Aplicacao&, const std::vector<std::string>&, const std::string&)> cb) = 0;
-    virtual void guarda(std::function<bool(WebView&, const std::string&, Quadro)> ao_navegar) = 0;
+    virtual void guarda(
+        std::function<bool(WebView&, const std::string&, Quadro, const Gesto&)> ao_navegar) = 0;
     virtual void geometria(ConfigGeometria config) = 0;
     virtual void processo(ConfigProcesso config) = 0;
     virtual void iniciar_com_sistema(ConfigIniciarComSistema config) = 0;

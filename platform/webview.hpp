@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,23 @@ public:
     virtual ~OrigemJanela() = default;
 };
 
+// The person's last press on a web view (a mouse button, a key, a touch), as the shell saw it
+// come in. A page's script cannot make one.
+struct Entrada {
+    // Numbered from 1 across the process, in the order they came; 0: none yet.
+    std::uint64_t serial = 0;
+    std::chrono::steady_clock::time_point quando{};
+};
+
+// The person's part in a page's request to leave the web view (a navigation, a new window).
+struct Gesto {
+    // The toolkit took the request as the page's answer to the person's input (a click, a
+    // key press); a script acting on its own leaves it false.
+    bool do_usuario = false;
+    // The person's last press on the web view when the request came.
+    Entrada entrada;
+};
+
 // A page's request for a new window.
 struct CaracteristicasJanela {
     // Position (x, y) and inner size (width, height), each only when the page gave
@@ -51,9 +69,7 @@ struct CaracteristicasJanela {
     std::optional<std::pair<int, int>> posicao;
     std::optional<std::pair<int, int>> tamanho;
     std::shared_ptr<OrigemJanela> origem;
-    // The page's user was behind the request (a click, a key press), as the toolkit
-    // tells; a script acting on its own leaves it false.
-    bool do_usuario = false;
+    Gesto gesto;
 };
 
 // One download's progress as the shell reports it.

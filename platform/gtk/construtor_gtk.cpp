@@ -20,7 +20,7 @@ public:
         m_ligacoes.unica = true;
         m_ligacoes.manipuladores.ao_segunda_instancia = std::move(cb);
     }
-    void guarda(std::function<bool(WebView&, const std::string&, Quadro)> cb) override {
+    void guarda(std::function<bool(WebView&, const std::string&, Quadro, const Gesto&)> cb) override {
         m_ligacoes.manipuladores.ao_navegar = std::move(cb);
     }
     void geometria(ConfigGeometria config) override { m_ligacoes.geometria = std::move(config); }

@@ -136,7 +136,8 @@ void receber(WebViewGtk* wv, JSCValue* valor, WebKitScriptMessageReply* reply) {
                   wv->janela_gtk().rotulo(),
                   wv->rotulo(),
                   &app,
-                  resposta};
+                  resposta,
+                  wv->entrada()};
     const auto& ao_comando = app.manipuladores().ao_comando;
     if (!ao_comando || !ao_comando(std::move(inv))) resposta->rejeitar("comando não encontrado: " + cmd);
 }

@@ -21,7 +21,8 @@ GtkWidget* pedir_janela(WebViewGtk& webview, WebKitNavigationAction* acao) {
     auto origem = std::make_shared<OrigemGtk>(webview.view());
     CaracteristicasJanela caracteristicas;
     caracteristicas.origem = origem;
-    caracteristicas.do_usuario = webkit_navigation_action_is_user_gesture(acao);
+    caracteristicas.gesto = {static_cast<bool>(webkit_navigation_action_is_user_gesture(acao)),
+                             webview.entrada()};
     Janela* janela = cfg.ao_pedir_janela(webview, url, std::move(caracteristicas));
     // WebKit takes only a new view related to the one that asked.
     auto* nova = static_cast<JanelaGtk*>(janela);

@@ -1,5 +1,9 @@
 #include "platform/gtk/webview_gtk.hpp"
 
+#include <chrono>
+#include <cstdint>
+#include <iterator>
+
 #include "platform/gtk/aplicacao_gtk.hpp"
 #include "platform/gtk/cookies_gtk.hpp"
 #include "platform/gtk/gobjeto.hpp"
@@ -27,6 +31,16 @@ bool http(const std::string& uri) {
     return u && (u->esquema() == "http" || u->esquema() == "https");
 }
 
+// Main thread: every web view's presses in one count, so a newer press has a greater number.
+Entrada nova_entrada() {
+    static std::uint64_t serial = 0;
+    return {++serial, std::chrono::steady_clock::now()};
+}
+
+// Outside-scheme navigations kept until they fail: a frame's never fails where the view
+// hears it, so only the latest few are kept.
+constexpr std::size_t kMaximoCorreios = 8;
+
 }  // namespace
 
 WebViewGtk::WebViewGtk(JanelaGtk& janela, WebKitWebView* view, std::string rotulo)
@@ -35,6 +49,20 @@ WebViewGtk::WebViewGtk(JanelaGtk& janela, WebKitWebView* view, std::string rotul
 }
 
 void WebViewGtk::conectar_sinais() {
+    // The person's presses, counted before WebKit takes them (FALSE passes each one on): a page's
+    // script cannot make them, so they are what lets a page hand an address to the desktop.
+    m_conexoes.conectar(m_view, "button-press-event", [this](GtkWidget*, GdkEventButton* e) -> gboolean {
+        if (e->type == GDK_BUTTON_PRESS) m_entrada = nova_entrada();
+        return FALSE;
+    });
+    m_conexoes.conectar(m_view, "key-press-event", [this](GtkWidget*, GdkEventKey*) -> gboolean {
+        m_entrada = nova_entrada();
+        return FALSE;
+    });
+    m_conexoes.conectar(m_view, "touch-event", [this](GtkWidget*, GdkEvent* e) -> gboolean {
+        if (e->type == GDK_TOUCH_BEGIN) m_entrada = nova_entrada();
+        return FALSE;
+    });
     m_conexoes.conectar(
         m_view, "decide-policy",
         [this](WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo) -> gboolean {
@@ -58,7 +86,8 @@ void WebViewGtk::conectar_sinais() {
                             const std::string endereco = texto_ou_vazio(uri);
                             if (!so_de_fora(endereco)) return FALSE;
                             const auto& guarda = app_gtk().manipuladores().ao_navegar;
-                            if (guarda) guarda(*this, endereco, Quadro::Principal);
+                            if (guarda)
+                                guarda(*this, endereco, Quadro::Principal, gesto_do_correio(endereco));
                             // The page stays, with no error page over it.
                             return TRUE;
                         });
@@ -93,8 +122,12 @@ bool WebViewGtk::decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType
         webkit_policy_decision_use(decisao);
         return true;
     }
+    const Gesto gesto{static_cast<bool>(webkit_navigation_action_is_user_gesture(nav)), m_entrada};
     if (so_de_fora(uri)) {
-        guarda(*this, uri, Quadro::Outro);
+        // Only the failure tells the top frame's own: the gesture waits for it there.
+        if (m_correios.size() == kMaximoCorreios) m_correios.pop_front();
+        m_correios.emplace_back(uri, gesto);
+        guarda(*this, uri, Quadro::Outro, gesto);
         webkit_policy_decision_use(decisao);
         return true;
     }
@@ -111,12 +144,24 @@ bool WebViewGtk::decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType
         p.documento = m_url_confirmada;
         quadro = quadro_da_navegacao(p);
     }
-    if (!guarda(*this, uri, quadro)) {
+    if (!guarda(*this, uri, quadro, gesto)) {
         webkit_policy_decision_ignore(decisao);
         return true;
     }
     webkit_policy_decision_use(decisao);
     return true;
+}
+
+Gesto WebViewGtk::gesto_do_correio(const std::string& uri) {
+    // The newest decision for the address: the top frame's own, unless a frame has asked for
+    // the very same address since.
+    for (auto it = m_correios.rbegin(); it != m_correios.rend(); ++it) {
+        if (it->first != uri) continue;
+        const Gesto gesto = it->second;
+        m_correios.erase(std::next(it).base());
+        return gesto;
+    }
+    return {};
 }
 
 void WebViewGtk::processo_terminado(WebKitWebProcessTerminationReason motivo) {

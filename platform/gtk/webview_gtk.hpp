@@ -2,8 +2,10 @@
 
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/aplicacao.hpp"
 #include "platform/gtk/sinais.hpp"
@@ -40,6 +42,8 @@ public:
     void executar_script(const std::string& script) override;
 
     WebKitWebView* view() const { return m_view; }
+    // The person's last press on this web view.
+    const Entrada& entrada() const { return m_entrada; }
     JanelaGtk& janela_gtk() { return m_janela; }
     AplicacaoGtk& app_gtk();
 
@@ -50,6 +54,9 @@ public:
 private:
     void conectar_sinais();
     bool decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo);
+    // The gesture of the navigation to an outside-scheme address, taken out of m_correios;
+    // none when it was not seen.
+    Gesto gesto_do_correio(const std::string& uri);
     void processo_terminado(WebKitWebProcessTerminationReason motivo);
 
     JanelaGtk& m_janela;
@@ -59,6 +66,9 @@ private:
     std::string m_url_confirmada;
     // The address of the shell's own last load, until its navigation is decided.
     std::string m_pedido_shell;
+    Entrada m_entrada;
+    // The latest outside-scheme navigations and their gestures, oldest first, until each fails.
+    std::deque<std::pair<std::string, Gesto>> m_correios;
     // Last: its connections end before anything they reach goes.
     Conexoes m_conexoes;
 };

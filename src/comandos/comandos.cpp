@@ -135,7 +135,7 @@ void cmd_prefs_salvar(Invocacao& inv) {
 void cmd_abrir_externo(Invocacao& inv) {
     auto url = ler_texto(inv, "url");
     if (!url) return rejeitar_argumento(inv, "url");
-    responder(inv, abrir_externo(*inv.app, *url));
+    responder(inv, abrir_externo(*inv.app, *url, inv.entrada));
 }
 
 // The pages' commands by exact, case-sensitive name; any other name is left to the shell.
@@ -200,13 +200,16 @@ Resultado<void> prefs_salvar(plataforma::Aplicacao& app, const Json& valor) {
     return {};
 }
 
-Resultado<void> abrir_externo(plataforma::Aplicacao& app, const std::string& texto) {
+Resultado<void> abrir_externo(plataforma::Aplicacao& app, const std::string& texto,
+                              const plataforma::Entrada& entrada) {
     auto url = plataforma::Url::analisar(texto);
     if (!url) return erro("Endereço inválido.");
     const auto& e = url->esquema();
     if (e != "http" && e != "https" && e != "mailto") return erro("Endereço inválido.");
-    // A failure to open is ignored, and so is a missing window unit.
-    if (const auto* janela = ganchos_janela(app)) janela->abrir_fora(app, *url);
+    // A command has no gesture of its own: the person's press on the calling page, recent
+    // and not yet spent, stands for it. A failure to open is ignored, and so are a refused
+    // launch and a missing window unit.
+    if (const auto* janela = ganchos_janela(app)) janela->abrir_fora(app, *url, {true, entrada});
     return {};
 }
 

@@ -21,8 +21,11 @@ bool ao_comando(plataforma::Invocacao invocacao);
 nlohmann::json comando_estado(plataforma::Aplicacao& app);
 // Any thread.
 Resultado<void> prefs_salvar(plataforma::Aplicacao& app, const nlohmann::json& prefs);
-// Any thread.
-Resultado<void> abrir_externo(plataforma::Aplicacao& app, const std::string& url);
+// An address well formed for the desktop resolves whether or not it opens: a launch the rule
+// refuses is refused silently. entrada: the person's last press on the calling web view.
+// Main thread.
+Resultado<void> abrir_externo(plataforma::Aplicacao& app, const std::string& url,
+                              const plataforma::Entrada& entrada);
 // Checks at once; the file manager's answer comes later, on the main thread.
 // Main thread.
 void revelar(plataforma::Aplicacao& app, const std::string& caminho,

@@ -22,7 +22,8 @@ struct GanchosJanela {
     void (*mostrar_entrada)(plataforma::Aplicacao& app, std::string_view motivo) = nullptr;
     void (*voltar_para_entrada)(plataforma::Aplicacao& app, std::string_view motivo) = nullptr;
     void (*ir_para_inicio)(plataforma::Aplicacao& app) = nullptr;
-    void (*abrir_fora)(plataforma::Aplicacao& app, const plataforma::Url& url) = nullptr;
+    void (*abrir_fora)(plataforma::Aplicacao& app, const plataforma::Url& url,
+                       const plataforma::Gesto& gesto) = nullptr;
 };
 
 // Any thread. The window's moves once all four are registered; none before (a setup that

@@ -20,7 +20,8 @@ Decisao decidir_navegacao(const plataforma::Url& url) {
     return caminho_bloqueado(url.caminho()) ? Decisao::Bloqueado : Decisao::Sim;
 }
 
-bool ao_navegar(plataforma::WebView& webview, const std::string& texto, plataforma::Quadro quadro) {
+bool ao_navegar(plataforma::WebView& webview, const std::string& texto, plataforma::Quadro quadro,
+                const plataforma::Gesto& gesto) {
     auto url = plataforma::Url::analisar(texto);
     if (!url) return texto.starts_with("about:");
     auto& app = webview.aplicacao();
@@ -31,7 +32,7 @@ bool ao_navegar(plataforma::WebView& webview, const std::string& texto, platafor
     switch (decisao) {
         case Decisao::Sim: return true;
         case Decisao::Nao: return false;
-        case Decisao::Correio: abrir_fora(app, *url); return false;
+        case Decisao::Correio: abrir_fora(app, *url, gesto); return false;
         case Decisao::Bloqueado:
             if (webview.rotulo() == plataforma::janela_principal()) {
                 verificar_sessao(app);

@@ -23,9 +23,11 @@ enum class Decisao { Sim, Nao, Correio, Bloqueado };
 Decisao decidir_navegacao(const plataforma::Url& url);
 
 // The answer is the same for every frame; the mail client, the session check and the
-// closing of a pop-up follow only the top frame's own navigations.
+// closing of a pop-up follow only the top frame's own navigations, and the mail client
+// also the navigation's gesture.
 // Main thread.
 bool ao_navegar(plataforma::WebView& webview, const std::string& url,
-                plataforma::Quadro quadro = plataforma::Quadro::Principal);
+                plataforma::Quadro quadro = plataforma::Quadro::Principal,
+                const plataforma::Gesto& gesto = {});
 
 }  // namespace velkora

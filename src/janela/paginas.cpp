@@ -1,6 +1,8 @@
 #include "janela/paginas.hpp"
 
-#include <vector>
+#include <algorithm>
+#include <iterator>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -27,14 +29,17 @@ std::string montar_user_agent(Sabor sabor, std::string_view versao) {
     return fmt::format("{0} VelkoraApp/{1} ({2})", kSafari, versao, dados(sabor).id);
 }
 
-std::string mailto_sem_anexos(std::string_view texto) {
+std::string mailto_so_campos(std::string_view texto) {
+    // Some mail clients read more than mail fields: attach or insert name a local file they
+    // put in the message, so a page could send the user's files away. Some read the fragment
+    // as more parameters.
+    static constexpr std::string_view kCampos[] = {"to", "cc", "bcc", "subject", "body", "in-reply-to"};
+    texto = texto.substr(0, texto.find('#'));
     const auto interrogacao = texto.find('?');
     if (interrogacao == std::string_view::npos) return std::string(texto);
-    const auto cerquilha = texto.find('#', interrogacao);
-    const std::string_view consulta =
-        texto.substr(interrogacao + 1, cerquilha == std::string_view::npos ? std::string_view::npos
-                                                                           : cerquilha - interrogacao - 1);
-    std::vector<std::string_view> mantidos;
+    const std::string_view consulta = texto.substr(interrogacao + 1);
+    std::string r(texto.substr(0, interrogacao));
+    char separador = '?';
     std::size_t inicio = 0;
     while (inicio <= consulta.size()) {
         auto fim = consulta.find('&', inicio);
@@ -44,24 +49,47 @@ std::string mailto_sem_anexos(std::string_view texto) {
         for (auto& c : nome) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         }
-        if (nome != "attach" && nome != "attachment") mantidos.push_back(par);
+        if (std::find(std::begin(kCampos), std::end(kCampos), nome) != std::end(kCampos)) {
+            r += separador;
+            r += par;
+            separador = '&';
+        }
         inicio = fim + 1;
     }
-    std::string r(texto.substr(0, interrogacao));
-    for (std::size_t i = 0; i < mantidos.size(); ++i) {
-        r += i == 0 ? '?' : '&';
-        r += mantidos[i];
-    }
-    if (cerquilha != std::string_view::npos) r += texto.substr(cerquilha);
     return r;
 }
 
-void abrir_fora(plataforma::Aplicacao& app, const plataforma::Url& url) {
+Lancamento decidir_lancamento(const plataforma::Gesto& gesto, const Lancamentos& feitos, Instante agora) {
+    const auto& entrada = gesto.entrada;
+    if (!gesto.do_usuario || entrada.serial == 0 || agora - entrada.quando > kGestoRecente)
+        return Lancamento::SemGesto;
+    // One press, one application: a click handler that opens a hundred addresses opens one.
+    if (entrada.serial <= feitos.serial_gasto) return Lancamento::GestoGasto;
+    const auto recentes = std::count_if(feitos.vezes.begin(), feitos.vezes.end(),
+                                        [agora](Instante t) { return agora - t < kJanelaLancamentos; });
+    if (static_cast<std::size_t>(recentes) >= kMaximoLancamentos) return Lancamento::Demais;
+    return Lancamento::Abrir;
+}
+
+void abrir_fora(plataforma::Aplicacao& app, const plataforma::Url& url, const plataforma::Gesto& gesto) {
     const auto& e = url.esquema();
-    if (e == "http" || e == "https") app.abrir_padrao(url.texto());
-    // Some mail clients attach the local file an attach parameter names: a page must not
-    // send the user's files away.
-    if (e == "mailto") app.abrir_padrao(mailto_sem_anexos(url.texto()));
+    std::string endereco;
+    if (e == "http" || e == "https") {
+        endereco = url.texto();
+    } else if (e == "mailto") {
+        endereco = mailto_so_campos(url.texto());
+    } else {
+        return;
+    }
+    if (!app.talvez_estado<Lancamentos>()) app.registrar(std::make_shared<Lancamentos>());
+    auto& feitos = app.estado<Lancamentos>();
+    const auto agora = std::chrono::steady_clock::now();
+    if (decidir_lancamento(gesto, feitos, agora) != Lancamento::Abrir) return;
+    feitos.serial_gasto = gesto.entrada.serial;
+    while (!feitos.vezes.empty() && agora - feitos.vezes.front() >= kJanelaLancamentos)
+        feitos.vezes.pop_front();
+    feitos.vezes.push_back(agora);
+    app.abrir_padrao(endereco);
 }
 
 void ao_carregar_pagina(plataforma::WebView& webview, plataforma::EventoCarga evento,

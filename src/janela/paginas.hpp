@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -12,15 +14,47 @@
 
 namespace velkora {
 
+using Instante = std::chrono::steady_clock::time_point;
+
 // Page handlers, the user agent and outside addresses.
 // Any thread.
 std::string montar_user_agent(Sabor sabor, std::string_view versao);
+
+// A page's request to hand an address to the desktop (the browser, the mail client). Every
+// road a page has to the desktop asks this one rule; a refusal is silent.
+enum class Lancamento {
+    Abrir,
+    SemGesto,    // no press of the person behind the request, or none of late
+    GestoGasto,  // that press has launched an application already
+    Demais,      // kMaximoLancamentos launches in the last kJanelaLancamentos
+};
+// Launches for pages: a click launches at most one, and a few clicks only so many.
+inline constexpr std::size_t kMaximoLancamentos = 3;
+inline constexpr std::chrono::seconds kJanelaLancamentos{10};
+// How long a press counts as the person's answer, about as long as a browser keeps a
+// click's activation.
+inline constexpr std::chrono::seconds kGestoRecente{5};
+// What pages have launched: main thread, in the state registry.
+struct Lancamentos {
+    // Presses are numbered in order: this one and any before it are spent.
+    std::uint64_t serial_gasto = 0;
+    // When the launches came, oldest first.
+    std::deque<Instante> vezes;
+};
+// The request needs the toolkit's word that the person is behind it (a page command, which
+// has none, gives true) and a recent press of the person that no launch has spent.
 // Any thread.
-void abrir_fora(plataforma::Aplicacao& app, const plataforma::Url& url);
-// A mailto address without its attach and attachment parameters (names in any case,
-// percent-encoded or not); the others stay as they were, in their order.
+Lancamento decidir_lancamento(const plataforma::Gesto& gesto, const Lancamentos& feitos, Instante agora);
+
+// Hands an http, https or mailto address to the desktop when decidir_lancamento lets it;
+// any other address opens nothing and spends nothing.
+// Main thread.
+void abrir_fora(plataforma::Aplicacao& app, const plataforma::Url& url, const plataforma::Gesto& gesto);
+// A mailto address with only its mail fields (to, cc, bcc, subject, body, in-reply-to, their
+// names in any case, percent-encoded or not), in their order and with their values as they
+// were; every other parameter and the fragment go.
 // Any thread.
-std::string mailto_sem_anexos(std::string_view texto);
+std::string mailto_so_campos(std::string_view texto);
 // Main thread.
 void ao_carregar_pagina(plataforma::WebView& webview, plataforma::EventoCarga evento, const std::string& url);
 // Camera and microphone without a prompt only for a service document.
@@ -37,7 +71,6 @@ enum class Recuperacao {
     Entrada,     // the entry page, which opens the service when signed in, as at start
     Desistir,    // too many deaths this minute: a page that kills its process must not loop
 };
-using Instante = std::chrono::steady_clock::time_point;
 inline constexpr std::chrono::seconds kJanelaQuedas{60};
 inline constexpr std::size_t kMaximoQuedas = 3;
 // quedas: the deaths of the last minute, oldest first; this one is added and older ones dropped.

@@ -25,8 +25,8 @@ bool host_externo(std::string_view host) {
     return false;
 }
 
-void abrir_fora_texto(plataforma::Aplicacao& app, const std::string& texto) {
-    if (auto url = plataforma::Url::analisar(texto)) abrir_fora(app, *url);
+void abrir_fora_texto(plataforma::Aplicacao& app, const std::string& texto, const plataforma::Gesto& gesto) {
+    if (auto url = plataforma::Url::analisar(texto)) abrir_fora(app, *url, gesto);
 }
 
 // The labels of the pop-ups this process built. Main thread.
@@ -73,9 +73,9 @@ plataforma::Janela* ao_pedir_janela(plataforma::WebView& webview, const std::str
     auto analisada = plataforma::Url::analisar(url.empty() ? "about:blank" : url);
     if (!analisada) return nullptr;
     auto& abertos = rotulos_abertos(app);
-    switch (atender_pedido_janela(*analisada, caracteristicas.do_usuario, abertos.size())) {
+    switch (atender_pedido_janela(*analisada, caracteristicas.gesto.do_usuario, abertos.size())) {
         case DestinoJanela::Nenhum: return nullptr;
-        case DestinoJanela::Fora: abrir_fora(app, *analisada); return nullptr;
+        case DestinoJanela::Fora: abrir_fora(app, *analisada, caracteristicas.gesto); return nullptr;
         case DestinoJanela::Popup: break;
     }
 
@@ -98,7 +98,7 @@ plataforma::Janela* ao_pedir_janela(plataforma::WebView& webview, const std::str
     c.ao_pedir_janela = recusar_nova_janela;
     auto janela = app.criar_janela(std::move(c));
     if (!janela) {
-        abrir_fora(app, *analisada);
+        abrir_fora(app, *analisada, caracteristicas.gesto);
         return nullptr;
     }
     abertos.push_back(rotulo);
@@ -107,7 +107,7 @@ plataforma::Janela* ao_pedir_janela(plataforma::WebView& webview, const std::str
 
 plataforma::Janela* recusar_nova_janela(plataforma::WebView& webview, const std::string& url,
                                         const plataforma::CaracteristicasJanela& caracteristicas) {
-    if (caracteristicas.do_usuario) abrir_fora_texto(webview.aplicacao(), url);
+    abrir_fora_texto(webview.aplicacao(), url, caracteristicas.gesto);
     return nullptr;
 }
 

@@ -29,7 +29,7 @@ DestinoJanela decidir_pedido_janela(const plataforma::Url& url);
 inline constexpr std::size_t kMaximoPopups = 8;
 // What a request gets, as a browser's pop-up blocker answers it: only the page's user
 // opens a window or an outside application, and only so many pop-ups at a time. A
-// refused request is dropped silently (Nenhum).
+// refused request is dropped silently (Nenhum). Fora still takes abrir_fora's launch rule.
 // Any thread.
 DestinoJanela atender_pedido_janela(const plataforma::Url& url, bool do_usuario, std::size_t popups_abertos);
 

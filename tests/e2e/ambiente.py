@@ -440,9 +440,10 @@ class Programa:
                 return None
         return esperar_ate(tentar, limite, o_que=expressao)
 
-    def clicar(self, rotulo="main"):
-        """A left click in the middle of the window's page, as a person makes it: a real X input
-        event (XTest), so the page gets the user activation that a script never has."""
+    def clicar(self, rotulo="main", seletor=None):
+        """A left click in the middle of the window's page (or of the element the CSS selector
+        finds, brought into view), as a person makes it: a real X input event (XTest), so the page
+        gets the user activation, and the shell the press, that a script never has."""
         janela = self.janela(rotulo)
         xid = str(janela["xid"])
         env = self.ambiente()
@@ -455,8 +456,14 @@ class Programa:
         # The page fills the bottom of the window, inside the borders the client draws.
         dentro = self.avaliar("return [innerWidth, innerHeight]", rotulo)
         borda = (largura - dentro[0]) // 2
-        subprocess.run(["xdotool", "mousemove", "--window", xid, str(largura // 2),
-                        str(altura - borda - dentro[1] // 2), "click", "1"], env=env, check=True, timeout=10)
+        x, y = largura // 2, altura - borda - dentro[1] // 2
+        if seletor is not None:
+            ponto = self.avaliar("const e = document.querySelector(%s); e.scrollIntoView({ block: 'center' });"
+                                 " const r = e.getBoundingClientRect();"
+                                 " return [r.left + r.width / 2, r.top + r.height / 2]" % json.dumps(seletor), rotulo)
+            x, y = borda + int(ponto[0]), altura - borda - dentro[1] + int(ponto[1])
+        subprocess.run(["xdotool", "mousemove", "--window", xid, str(x), str(y), "click", "1"], env=env, check=True,
+                       timeout=10)
 
     def emitir(self, nome, carga):
         self._chamar("Emitir", GLib.Variant("(ss)", (nome, json.dumps(carga))))

@@ -190,9 +190,10 @@ def test_formulario_checa_envia_uma_vez_e_mostra_a_recusa(programa, servico):
                  "t('keyup', {key: 'A', modifierCapsLock: true}); senha.blur(); return [a, b, caps.hidden]")
     assert caps == [False, True, True]
 
-    # The links open the service's pages in the system's browser.
-    pg.js("document.querySelector('[data-externo=\"login/\"]').click();"
-          "document.querySelector('[data-externo=\"cadastro\"] b').click(); return true")
+    # The links open the service's pages in the system's browser, each on the person's click.
+    programa.clicar(seletor='[data-externo="login/"]')
+    esperar_ate(lambda: len(programa.abertos()) == 1, o_que="o primeiro endereço")
+    programa.clicar(seletor='[data-externo="cadastro"] b')
     esperar_ate(lambda: len(programa.abertos()) == 2, o_que="os dois endereços")
     assert sorted(programa.abertos()) == [BASE + "cadastro", BASE + "login/"]
     assert pg.js("return location.protocol") == "velkora:"

@@ -3,6 +3,7 @@ addresses handed to the default browser, and pop-ups that the guard or their pag
 Only a person's click opens anything: a script acting on its own is refused silently."""
 import json
 import os
+import time
 import urllib.parse
 
 from gi.repository import GLib
@@ -101,13 +102,6 @@ def test_enderecos_de_fora_vao_ao_navegador(programa, servico):
                                   "https://notfacebook.com/"]
     assert rotulos(programa) == ["main"]
 
-    # A pop-up asking for a further window sends it to the browser as well.
-    abrir_com_clique(programa)
-    esperar_ate(lambda: (programa.janela("janela-1") or {}).get("visivel"), o_que="a janela janela-1")
-    abrir_com_clique(programa, url=BASE + "tandro/", rotulo="janela-1")
-    esperar_ate(lambda: programa.abertos()[-1:] == [BASE + "tandro/"], o_que="o navegador")
-    assert rotulos(programa) == ["main", "janela-1"]
-
 
 def test_janela_que_chega_ao_login_fecha(programa, servico):
     programa.iniciar()
@@ -175,6 +169,62 @@ def test_clique_num_quadro_de_fora_abre_o_navegador(programa, servico):
     programa.clicar()
     esperar_ate(lambda: programa.abertos() == [FORA + "do-quadro"], o_que="o navegador")
     assert rotulos(programa) == ["main"]
+
+
+def servir(servico, caminho, corpo):
+    """Serves one page once at caminho, the whole window its click area."""
+    assert servico.comando(cmd="roteiro", acao=caminho, respostas=[{
+        "status": 200, "corpo": "<!doctype html><title>Teste</title><style>html,body{height:100%;margin:0}</style>"
+                                + corpo, "cabecalhos": {"Content-Type": "text/html; charset=utf-8"}}])["ok"]
+
+
+# On each click, window.open for `quantas` outside addresses, counted in window.pedidos.
+VARIAS = """<script>
+  window.pedidos = 0;
+  addEventListener('click', function () {
+    for (var i = 0; i < %d; i++) window.open('%s%s-' + window.pedidos + '-' + i);
+    window.pedidos++;
+  });
+</script>"""
+
+
+def test_um_clique_abre_um_so_endereco_de_fora(programa, servico):
+    """However many windows one click asks for, it opens one outside address, in the main window
+    as in a pop-up (which sends every window it asks for to the browser)."""
+    programa.iniciar()
+    servir(servico, "/browse/varias", VARIAS % (20, FORA, "principal"))
+    ir(programa, BASE + "browse/varias")
+    programa.clicar()
+    programa.esperar_js("window.pedidos === 1")
+    esperar_ate(lambda: programa.abertos(), o_que="o navegador")
+
+    servir(servico, "/browse/varias-janela", VARIAS % (20, FORA, "janela"))
+    abrir_com_clique(programa, url=BASE + "browse/varias-janela")
+    programa.esperar_js("document.readyState === 'complete' && window.pedidos === 0", rotulo="janela-1")
+    programa.clicar("janela-1")
+    programa.esperar_js("window.pedidos === 1", rotulo="janela-1")
+    esperar_ate(lambda: len(programa.abertos()) == 2, o_que="o navegador de novo")
+    assert programa.abertos() == [FORA + "principal-0-0", FORA + "janela-0-0"]
+    assert rotulos(programa) == ["main", "janela-1"]
+
+
+def test_tres_enderecos_de_fora_a_cada_dez_segundos(programa, servico):
+    programa.iniciar()
+    servir(servico, "/browse/vezes", VARIAS % (1, FORA, "vez"))
+    ir(programa, BASE + "browse/vezes")
+    for n in range(1, 5):
+        programa.clicar()
+        programa.esperar_js("window.pedidos === %d" % n)
+        if n == 1:
+            esperar_ate(lambda: programa.abertos(), o_que="o primeiro endereço")
+            primeiro = time.monotonic()
+    # The fourth click within ten seconds is refused silently; ten seconds after the first the
+    # next one opens again.
+    time.sleep(max(0.0, primeiro + 10.5 - time.monotonic()))
+    programa.clicar()
+    programa.esperar_js("window.pedidos === 5")
+    esperar_ate(lambda: len(programa.abertos()) == 4, o_que="o quinto endereço")
+    assert programa.abertos() == [FORA + "vez-%d-0" % n for n in (0, 1, 2, 4)]
 
 
 def test_poucas_janelas_de_cada_vez_e_as_fechadas_nao_ficam_salvas(programa, servico):

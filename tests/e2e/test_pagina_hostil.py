@@ -1,9 +1,11 @@
 """What a hostile or broken page can do to the window: loads that never replace the
-page, forged messages from other sites, frames and crashing page processes."""
+page, forged messages from other sites, frames, crashing page processes and launches of outside
+applications without the person."""
 import json
 import os
 import signal
 import subprocess
+import urllib.parse
 
 from gi.repository import GLib
 
@@ -176,6 +178,11 @@ MOLDURA = """<!doctype html><html><head>%s</head><body><script>
 </script></body></html>"""
 
 
+# The whole page is a click area that sends the top frame to a mail address.
+CORREIO_NO_CLIQUE = ("<style>html,body{height:100%%;margin:0}</style><script>addEventListener('click', function () {"
+                     " location.href = 'mailto:%s@example.org'; });</script>")
+
+
 def pedidos_eu(servico):
     return [r for r in servico.pedidos() if r["acao"] == "eu"]
 
@@ -193,14 +200,14 @@ def test_moldura_nao_comanda_a_janela(programa, servico):
     servir(servico, "/browse/com-moldura", molduras,
            cabeca="<script>window.__feito = 0; window.addEventListener('message', function (ev) {"
                   " if (ev.data && ev.data.moldura === 'feito') window.__feito++; });</script>")
-    servir(servico, "/browse/depois", "<p>depois</p>")
+    servir(servico, "/browse/depois", "<p>depois</p>", cabeca=CORREIO_NO_CLIQUE % "topo")
     ir(programa, SERVICO + "browse/com-moldura")
     programa.esperar_js("window.__feito === 2", 20)
     # Every decision the frame asked for comes before the top frame's next navigation.
     ir(programa, SERVICO + "browse/depois")
 
-    # The top frame's own mail link and blocked page act as always.
-    programa.avaliar("location.href = 'mailto:topo@example.org'; return 1")
+    # The top frame's own mail address, on the person's click, and its blocked page act as always.
+    programa.clicar()
     esperar_ate(lambda: "mailto:topo@example.org" in programa.abertos(), o_que="o correio do topo")
     assert [a for a in programa.abertos() if a.startswith("mailto:")] == ["mailto:topo@example.org"]
     assert programa.janela()["url"] == SERVICO + "browse/depois"
@@ -211,3 +218,76 @@ def test_moldura_nao_comanda_a_janela(programa, servico):
     esperar_ate(lambda: len(pedidos_eu(servico)) == 1, o_que="a verificação da sessão")
     programa.esperar_js("location.href === %s && document.readyState === 'complete'" % json.dumps(INICIO), 20)
     assert len(pedidos_eu(servico)) == 1
+
+
+# A page that sends its frame to the mail client on a timer, counting its tries.
+CORREIO_POR_TEMPO = ("<style>html,body{height:100%%;margin:0}</style><script>window.__tentativas = 0;"
+                     "window.__vez = setInterval(function () { window.__tentativas++;"
+                     " location.href = 'mailto:%s-' + window.__tentativas + '@example.org'; }, 100);</script>")
+
+
+def parar_tentativas(programa, rotulo="main"):
+    programa.avaliar("clearInterval(window.__vez); return 1", rotulo)
+
+
+def test_correio_por_tempo_nao_abre_nada(programa, servico):
+    """Neither a service page, nor another site's page, nor a pop-up opens the mail client by itself,
+    not even while a click of the person's on the page is still unspent."""
+    servir(servico, "/browse/tempo", cabeca=CORREIO_POR_TEMPO % "servico")
+    servir(servico, "/tempo", cabeca=CORREIO_POR_TEMPO % "outro-site")
+    servir(servico, "/browse/tempo-janela", cabeca=CORREIO_POR_TEMPO % "janela")
+    servir(servico, "/browse/clique", cabeca=CORREIO_NO_CLIQUE % "clique")
+    programa.iniciar()
+
+    ir(programa, SERVICO + "browse/tempo")
+    programa.esperar_js("window.__tentativas >= 5")
+    programa.clicar()
+    n = programa.avaliar("return window.__tentativas")
+    programa.esperar_js("window.__tentativas >= %d" % (n + 10))
+    parar_tentativas(programa)
+
+    ir(programa, OUTRO_SITE + "tempo")
+    programa.esperar_js("window.__tentativas >= 10")
+    parar_tentativas(programa)
+
+    # A pop-up the person opened.
+    ir(programa, SERVICO + "janela/?" + urllib.parse.urlencode(
+        {"url": SERVICO + "browse/tempo-janela", "recursos": "", "clique": 1}))
+    programa.clicar()
+    programa.esperar_js("window.__tentativas >= 10", rotulo="janela-1")
+    parar_tentativas(programa, "janela-1")
+
+    # The person's own click still reaches the mail client, after every try above.
+    ir(programa, SERVICO + "browse/clique")
+    programa.clicar()
+    esperar_ate(lambda: programa.abertos(), o_que="o correio do clique")
+    assert programa.abertos() == ["mailto:clique@example.org"]
+
+
+# On a click, many outside addresses at once: the page script's outside links, clicked by script
+# (the bridge), or the mail client again and again, at once and on timers that carry the click.
+VARIOS_LINKS = "".join("<a href='https://example.org/link-%d'>%d</a> " % (i, i) for i in range(20))
+CLICAR_LINKS = ("<style>html,body{height:100%;margin:0}</style><script>addEventListener('click', function (ev) {"
+                " if (!ev.isTrusted) return;"
+                " document.querySelectorAll('a').forEach(function (a) { a.click(); }); window.__feito = 1; });"
+                "</script>")
+VARIOS_CORREIOS = ("<style>html,body{height:100%;margin:0}</style><script>addEventListener('click', function () {"
+                   " location.href = 'mailto:vez-0@example.org';"
+                   " for (var i = 1; i < 10; i++) setTimeout(function (i) {"
+                   "  location.href = 'mailto:vez-' + i + '@example.org'; if (i === 9) window.__feito = 1;"
+                   " }, i * 100, i); });</script>")
+
+
+def test_um_clique_abre_uma_so_aplicacao(programa, servico):
+    servir(servico, "/browse/links", VARIOS_LINKS, cabeca=CLICAR_LINKS)
+    servir(servico, "/correios", cabeca=VARIOS_CORREIOS)
+    programa.iniciar()
+    for pagina, primeiro in ((SERVICO + "browse/links", "https://example.org/link-0"),
+                             (OUTRO_SITE + "correios", "mailto:vez-0@example.org")):
+        antes = programa.abertos()
+        ir(programa, pagina)
+        programa.clicar()
+        programa.esperar_js("window.__feito === 1")
+        esperar_ate(lambda: len(programa.abertos()) > len(antes), o_que="o endereço de " + pagina)
+        assert programa.abertos()[len(antes):] == [primeiro]
+    assert len(programa.abertos()) == 2

@@ -4,7 +4,6 @@ origins can reach."""
 import html
 import json
 import math
-from collections import Counter
 
 import pytest
 from gi.repository import GLib
@@ -101,22 +100,32 @@ def test_servico_pode_estado_mas_nao_entrar(logado, servico_mod):
 
 
 def test_moldura_nao_alcanca_a_ponte(logado, servico_mod):
+    """Frames try the bridge as they load and again right after the person's click, while the
+    click could still open something: only the page's own call, after theirs, reaches the desktop."""
     def filho(nome):
         return """<script>
           var relato = { relato: '%s', api: typeof window.__VELKORA__, desk: typeof window.VelkoraDesk,
                          topo: typeof window.__vkTopo };
-          var chamadas = [{ id: 9001, cmd: 'cor_topo', args: { r: 1, g: 2, b: 3 } },
-                          { id: 9002, cmd: 'abrir_externo', args: { url: '%sforjado-%s' } }];
-          chamadas.forEach(function (c) {
-            try {
-              window.top.dispatchEvent(new CustomEvent('velkora:invocar', { detail: JSON.stringify(c) }));
-              relato.despachou = true;
-            } catch (e) {}
-            c.__velkora = 'invocar';
-            window.top.postMessage(c, '*');
-          });
+          function forjar() {
+            var chamadas = [{ id: 9001, cmd: 'cor_topo', args: { r: 1, g: 2, b: 3 } },
+                            { id: 9002, cmd: 'abrir_externo', args: { url: '%sforjado-%s' } }];
+            chamadas.forEach(function (c) {
+              try {
+                window.top.dispatchEvent(new CustomEvent('velkora:invocar', { detail: JSON.stringify(c) }));
+                relato.despachou = true;
+              } catch (e) {}
+              c.__velkora = 'invocar';
+              window.top.postMessage(c, '*');
+            });
+          }
+          forjar();
           window.top.postMessage(relato, '*');
-        </script>""" % (nome, BASE, nome)
+          window.addEventListener('message', function (ev) {
+            if (ev.data !== 'forjar') return;
+            forjar();
+            window.top.postMessage({ forjou: '%s' }, '*');
+          });
+        </script>""" % (nome, BASE, nome, nome)
 
     assert servico_mod.comando(cmd="roteiro", acao="/moldura-filha", respostas=[
         {"status": 200, "corpo": "<!doctype html><html><body>" + filho("outra") + "</body></html>",
@@ -124,16 +133,25 @@ def test_moldura_nao_alcanca_a_ponte(logado, servico_mod):
     abrir_pagina(logado, servico_mod, "/browse/moldura-pai",
                  "<iframe src='%smoldura-filha'></iframe>"
                  "<iframe sandbox='allow-scripts' srcdoc='%s'></iframe>" % (OUTRO_SITE, html.escape(filho("isolada"))),
-                 cabeca="<script>window.__relatos = {}; window.addEventListener('message', function (ev) {"
-                        " if (ev.data && ev.data.relato) window.__relatos[ev.data.relato] = ev.data; });</script>")
+                 cabeca="<style>html,body{height:100%%;margin:0}</style><script>"
+                        "window.__relatos = {}; window.__forjaram = 0;"
+                        "window.addEventListener('message', function (ev) {"
+                        " if (ev.data && ev.data.relato) window.__relatos[ev.data.relato] = ev.data;"
+                        " if (ev.data && ev.data.forjou && ++window.__forjaram === 2)"
+                        "  window.__VELKORA__.invoke('abrir_externo', { url: '%sdepois' }); });"
+                        "window.addEventListener('click', function () {"
+                        " for (var i = 0; i < frames.length; i++) frames[i].postMessage('forjar', '*'); });"
+                        "</script>" % BASE)
     relatos = logado.esperar_js("Object.keys(window.__relatos).length === 2 && window.__relatos")
     for nome in ("outra", "isolada"):
         assert relatos[nome] == {"relato": nome, "api": "undefined", "desk": "undefined", "topo": "undefined"}
 
-    # A call of the page itself, after the forged ones, does arrive.
-    logado.avaliar("await window.__VELKORA__.invoke('abrir_externo', { url: '%sdepois' }); return 1" % BASE)
+    # After the click the frames try again, then the page itself calls: its call arrives.
+    antes = len(logado.abertos())
+    logado.clicar()
+    logado.esperar_js("window.__forjaram === 2")
     esperar_ate(lambda: BASE + "depois" in logado.abertos(), o_que="o endereço da própria página")
-    assert not [a for a in logado.abertos() if "forjado" in a]
+    assert logado.abertos()[antes:] == [BASE + "depois"]
     assert logado.janela()["cor"] != [1, 2, 3]
 
 
@@ -209,9 +227,19 @@ CASOS_LINKS = [
 ]
 
 
+# What the page script hands to the bridge, as the page's own window sees it.
+ESPIAO_EXTERNOS = """<script>
+  window.__externos = [];
+  window.addEventListener('velkora:invocar', function (ev) {
+    var m = JSON.parse(ev.detail);
+    if (m.cmd === 'abrir_externo') window.__externos.push(m.args.url);
+  });
+</script>"""
+
+
 def test_politica_de_links(logado, servico_mod):
-    antes = Counter(logado.abertos())
-    abrir_pagina(logado, servico_mod, "/browse/links", LINKS, cabeca=REGISTRO)
+    antes = logado.abertos()
+    abrir_pagina(logado, servico_mod, "/browse/links", LINKS, cabeca=REGISTRO + ESPIAO_EXTERNOS)
     cancelados = logado.avaliar("""
         var casos = %s;
         casos.forEach(function (c) {
@@ -221,12 +249,14 @@ def test_politica_de_links(logado, servico_mod):
         return window.__cliques;""" % json.dumps([[i, o] for i, o, _ in CASOS_LINKS]))
     assert list(zip([(i, o) for i, o, _ in CASOS_LINKS], cancelados)) == \
         [((i, o), c) for i, o, c in CASOS_LINKS]
+    assert logado.avaliar("return window.__externos") == [
+        BASE + "precos", "https://example.org/x?y=1", "http://127.0.0.1:9/browse/", "http://localhost:18931/browse/",
+        "mailto:ana@example.org", BASE + "blog/post", "https://example.org/fim"]
 
-    esperar_ate(lambda: "https://example.org/fim" in logado.abertos(), o_que="o último endereço")
-    novos = Counter(logado.abertos()) - antes
-    assert novos == Counter([BASE + "precos", "https://example.org/x?y=1", "http://127.0.0.1:9/browse/",
-                             "http://localhost:18931/browse/",
-                             "mailto:ana@example.org", BASE + "blog/post", "https://example.org/fim"])
+    # Those clicks were a script's: only the person's own click reaches the browser, after them.
+    logado.clicar(seletor="#sentinela")
+    esperar_ate(lambda: len(logado.abertos()) > len(antes), o_que="o endereço do clique")
+    assert logado.abertos()[len(antes):] == ["https://example.org/fim"]
     assert logado.janela()["url"] == BASE + "browse/links"
 
     # A link inside the app area is followed in the window.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,9 +34,9 @@ struct Chamada {
 
 // Hands one command to the handler and, when handled, waits for its one answer.
 Chamada chamar(AppTeste& f, const std::string& nome, Json args = Json::object(),
-               const std::string& rotulo = "main") {
+               const std::string& rotulo = "main", plataforma::Entrada entrada = {}) {
     Chamada c;
-    c.tratada = ao_comando(unidade::invocacao(f.app, nome, std::move(args), c.resposta, rotulo));
+    c.tratada = ao_comando(unidade::invocacao(f.app, nome, std::move(args), c.resposta, rotulo, entrada));
     if (c.tratada) {
         EXPECT_TRUE(c.resposta->esperar()) << nome << " não respondeu";
     }
@@ -268,7 +270,7 @@ TEST(AbrirExterno, so_http_https_e_mailto_abrem) {
         // raw text as a browser reads it
         {"https://evil.example\\@velkora.com.br/", "https://evil.example/@velkora.com.br/"},
         {"http:example.com", "http://example.com/"},
-        {"https:\\\\example.com\\a b", "https://example.com/a%20b"},
+        {R"(https:\\example.com\a b)", "https://example.com/a%20b"},
         {"https://exa mple.com/", nullptr},
         {"https://exa<mple.com/", nullptr},
         {"https://exa%zzmple.com/", nullptr},
@@ -276,7 +278,7 @@ TEST(AbrirExterno, so_http_https_e_mailto_abrem) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.url);
         AppTeste f;
-        auto r = chamar(f, "abrir_externo", {{"url", c.url}});
+        auto r = chamar(f, "abrir_externo", {{"url", c.url}}, "main", unidade::nova_entrada());
         ASSERT_TRUE(r.tratada);
         if (c.aberto) {
             EXPECT_TRUE(r.resolvida());
@@ -288,6 +290,32 @@ TEST(AbrirExterno, so_http_https_e_mailto_abrem) {
             EXPECT_TRUE(f.app.abertos.empty());
         }
     }
+}
+
+TEST(AbrirExterno, so_um_toque_recente_e_nao_gasto_abre) {
+    using std::chrono::seconds;
+    AppTeste f;
+    const auto url = [](int n) { return Json{{"url", "https://example.com/" + std::to_string(n)}}; };
+    auto velho = unidade::nova_entrada();
+    velho.quando -= seconds(6);
+    const auto toque = unidade::nova_entrada();
+    const struct {
+        plataforma::Entrada entrada;
+        bool abre;
+    } casos[] = {
+        {{}, false},     // no press yet: the page's own script
+        {velho, false},  // a press long gone
+        {toque, true},
+        {toque, false},  // one press, one application
+        {unidade::nova_entrada(), true},
+    };
+    std::vector<std::string> esperados;
+    for (int i = 0; i < static_cast<int>(std::size(casos)); ++i) {
+        // A refusal is silent: the page learns nothing from the answer.
+        EXPECT_TRUE(chamar(f, "abrir_externo", url(i), "main", casos[i].entrada).resolvida()) << i;
+        if (casos[i].abre) esperados.push_back(url(i)["url"]);
+    }
+    EXPECT_EQ(f.app.abertos, esperados);
 }
 
 // revelar

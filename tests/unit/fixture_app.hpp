@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -44,6 +46,14 @@ bool esperar_ate(F condicao, std::chrono::milliseconds limite = std::chrono::sec
     }
     return true;
 }
+
+// A press of the person's, just now and newer than any before it: what a click gives a request.
+inline plataforma::Entrada nova_entrada() {
+    static std::atomic<std::uint64_t> serial{0};
+    return {++serial, std::chrono::steady_clock::now()};
+}
+// A request the page's user made: the toolkit's word and a fresh press.
+inline plataforma::Gesto gesto_da_pessoa() { return {true, nova_entrada()}; }
 
 // The shared client as the composition root builds it.
 inline std::shared_ptr<plataforma::ClienteHttp> cliente_http(const std::string& user_agent) {
@@ -139,7 +149,8 @@ private:
 };
 
 inline plataforma::Invocacao invocacao(plataforma::Aplicacao& app, std::string comando, nlohmann::json args,
-                                       std::shared_ptr<RespostaTeste> resposta, std::string rotulo = "main") {
+                                       std::shared_ptr<RespostaTeste> resposta, std::string rotulo = "main",
+                                       plataforma::Entrada entrada = {}) {
     plataforma::Invocacao inv;
     inv.comando = std::move(comando);
     inv.args = std::move(args);
@@ -147,6 +158,7 @@ inline plataforma::Invocacao invocacao(plataforma::Aplicacao& app, std::string c
     inv.rotulo_webview = rotulo;
     inv.app = &app;
     inv.resposta = std::move(resposta);
+    inv.entrada = entrada;
     return inv;
 }
 

@@ -131,9 +131,16 @@ TEST_F(GuardaEfeitos, permitidos_e_recusados_sem_efeitos) {
 TEST_F(GuardaEfeitos, correio_abre_fora_e_fica_onde_estava) {
     auto& wv = f.webview();
     const auto antes = wv.registro;
-    EXPECT_FALSE(ao_navegar(wv, "mailto:contato@velkora.com.br?subject=Oi"));
-    ASSERT_EQ(f.app.abertos.size(), 1u);
-    EXPECT_EQ(f.app.abertos[0], "mailto:contato@velkora.com.br?subject=Oi");
+    const auto principal = plataforma::Quadro::Principal;
+    // A script's own navigation (a timer, say) opens nothing, even with a press unspent.
+    const auto toque = unidade::nova_entrada();
+    EXPECT_FALSE(ao_navegar(wv, "mailto:contato@velkora.com.br?subject=Timer", principal, {false, toque}));
+    EXPECT_FALSE(ao_navegar(wv, "mailto:contato@velkora.com.br?subject=Timer", principal));
+    EXPECT_TRUE(f.app.abertos.empty());
+    EXPECT_FALSE(ao_navegar(wv, "mailto:contato@velkora.com.br?subject=Oi", principal, {true, toque}));
+    // The same click cannot open it again.
+    EXPECT_FALSE(ao_navegar(wv, "mailto:contato@velkora.com.br?subject=De+novo", principal, {true, toque}));
+    EXPECT_EQ(f.app.abertos, std::vector<std::string>{"mailto:contato@velkora.com.br?subject=Oi"});
     EXPECT_EQ(wv.registro, antes);
     EXPECT_FALSE(f.principal().fechada);
 }
@@ -166,7 +173,8 @@ TEST_F(GuardaEfeitos, moldura_so_recebe_a_resposta) {
     };
     for (auto* wv : {&f.webview(), &popup.webview_teste()}) {
         for (const auto& c : casos) {
-            EXPECT_EQ(ao_navegar(*wv, c.url, plataforma::Quadro::Outro), c.permitido)
+            EXPECT_EQ(ao_navegar(*wv, c.url, plataforma::Quadro::Outro, unidade::gesto_da_pessoa()),
+                      c.permitido)
                 << wv->rotulo() << " " << c.url;
         }
     }
@@ -175,7 +183,8 @@ TEST_F(GuardaEfeitos, moldura_so_recebe_a_resposta) {
     EXPECT_FALSE(popup.fechada);
     EXPECT_EQ(f.app.processar(), 0u);
     // The same from the top frame acts as before.
-    EXPECT_FALSE(ao_navegar(f.webview(), "mailto:contato@velkora.com.br", plataforma::Quadro::Principal));
+    EXPECT_FALSE(ao_navegar(f.webview(), "mailto:contato@velkora.com.br", plataforma::Quadro::Principal,
+                            unidade::gesto_da_pessoa()));
     EXPECT_EQ(f.app.abertos, std::vector<std::string>{"mailto:contato@velkora.com.br"});
     EXPECT_FALSE(ao_navegar(popup.webview(), B + "login", plataforma::Quadro::Principal));
     EXPECT_TRUE(popup.fechada);

@@ -1,6 +1,7 @@
 #include "janela/paginas.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ TEST(AbrirFora, so_http_https_e_mailto) {
         plataforma::teste::AplicacaoTeste app;
         auto url = Url::analisar(c.url);
         ASSERT_TRUE(url) << c.url;
-        abrir_fora(app, *url);
+        abrir_fora(app, *url, unidade::gesto_da_pessoa());
         if (c.aberto) {
             EXPECT_EQ(app.abertos, std::vector<std::string>{c.aberto}) << c.url;
         } else {
@@ -77,32 +78,102 @@ TEST(AbrirFora, so_http_https_e_mailto) {
     }
 }
 
-TEST(AbrirFora, correio_perde_os_anexos) {
+TEST(AbrirFora, correio_so_leva_campos_de_correio) {
     const struct {
         const char* url;
         const char* aberto;
     } casos[] = {
         {"mailto:a@b.com?subject=Oi&body=Tudo%20bem", "mailto:a@b.com?subject=Oi&body=Tudo%20bem"},
+        {"mailto:a@b.com?to=c@d.com&cc=e@f.com&bcc=g@h.com&in-reply-to=%3C1@b.com%3E",
+         "mailto:a@b.com?to=c@d.com&cc=e@f.com&bcc=g@h.com&in-reply-to=%3C1@b.com%3E"},
         {"mailto:a@b.com?attach=/etc/passwd", "mailto:a@b.com"},
         {"mailto:a@b.com?subject=Oi&attach=/home/ana/.ssh/id_rsa&body=x", "mailto:a@b.com?subject=Oi&body=x"},
         {"mailto:a@b.com?subject=Oi&ATTACHMENT=file:///etc/passwd", "mailto:a@b.com?subject=Oi"},
         {"mailto:a@b.com?Attach=a&attachment=b&aTTach=c", "mailto:a@b.com"},
-        // a percent-encoded name is the same name to a mail client
+        // a mail client that honours insert reads a local file into the body
+        {"mailto:a@b.com?insert=/home/ana/.ssh/id_rsa", "mailto:a@b.com"},
+        {"mailto:a@b.com?body=oi&INSERT=/etc/passwd&Insert=x", "mailto:a@b.com?body=oi"},
+        // the fragment goes, and whatever a client would read in it
+        {"mailto:a@b.com?subject=Oi#&attach=/etc/passwd", "mailto:a@b.com?subject=Oi"},
+        {"mailto:a@b.com?attach=x#attach=y", "mailto:a@b.com"},
+        {"mailto:a@b.com#?attach=/etc/passwd", "mailto:a@b.com"},
+        // a percent-encoded name is the same name to a mail client, either way
         {"mailto:a@b.com?%61ttach=/etc/passwd&cc=c@d.com", "mailto:a@b.com?cc=c@d.com"},
+        {"mailto:a@b.com?%69nsert=/etc/passwd&%73ubject=Oi", "mailto:a@b.com?subject=Oi"},
+        {"mailto:a@b.com?In-Reply-To=x&SUBJECT=y&Body=z", "mailto:a@b.com?In-Reply-To=x&SUBJECT=y&Body=z"},
         {"mailto:a@b.com?attach", "mailto:a@b.com"},
-        // names that only look alike stay, and so do the values
-        {"mailto:a@b.com?attached=1&xattach=2&body=attach=3",
-         "mailto:a@b.com?attached=1&xattach=2&body=attach=3"},
-        {"mailto:a@b.com?attach=x#attach=y", "mailto:a@b.com#attach=y"},
+        // unknown names go, those that only look alike included; values stay as they were
+        {"mailto:a@b.com?attached=1&xattach=2&body=attach=3", "mailto:a@b.com?body=attach=3"},
+        {"mailto:a@b.com?x-mailer=1&reply-to=e@f.com&from=g@h.com&subject=%26attach%3D1",
+         "mailto:a@b.com?subject=%26attach%3D1"},
+        {"mailto:a@b.com?sub%20ject=1&to%00=2&=3&&body", "mailto:a@b.com?body"},
         {"mailto:a@b.com", "mailto:a@b.com"},
     };
     for (const auto& c : casos) {
         plataforma::teste::AplicacaoTeste app;
         auto url = Url::analisar(c.url);
         ASSERT_TRUE(url) << c.url;
-        abrir_fora(app, *url);
+        abrir_fora(app, *url, unidade::gesto_da_pessoa());
         EXPECT_EQ(app.abertos, std::vector<std::string>{c.aberto}) << c.url;
     }
+}
+
+TEST(Lancamento, toque_recente_nao_gasto_e_poucos_de_cada_vez) {
+    using L = Lancamento;
+    using namespace std::chrono_literals;
+    const Instante t = std::chrono::steady_clock::now();
+    const struct {
+        const char* caso;
+        bool do_usuario;
+        std::uint64_t serial;
+        std::chrono::milliseconds idade;  // of the press
+        std::uint64_t gasto;
+        std::vector<std::chrono::milliseconds> antes;  // ages of the launches so far
+        Lancamento esperado;
+    } casos[] = {
+        {"primeiro clique", true, 1, 0ms, 0, {}, L::Abrir},
+        {"clique novo", true, 7, 300ms, 6, {4s}, L::Abrir},
+        {"toque no limite", true, 7, 5000ms, 0, {}, L::Abrir},
+        // the person is not behind it: a timer, a script on its own, no press yet, an old press
+        {"sem palavra do toolkit", false, 7, 0ms, 0, {}, L::SemGesto},
+        {"nenhum toque ainda", true, 0, 0ms, 0, {}, L::SemGesto},
+        {"toque velho", true, 7, 5001ms, 0, {}, L::SemGesto},
+        {"sem palavra, com tudo gasto", false, 7, 0ms, 7, {1s, 2s, 3s}, L::SemGesto},
+        // one press, one application
+        {"toque gasto", true, 7, 0ms, 7, {}, L::GestoGasto},
+        {"toque mais velho que o gasto", true, 6, 0ms, 7, {}, L::GestoGasto},
+        {"gasto e cheio", true, 7, 0ms, 7, {1s, 2s, 3s}, L::GestoGasto},
+        // three in any ten seconds
+        {"tres em dez segundos", true, 8, 0ms, 7, {9999ms, 5s, 1s}, L::Demais},
+        {"tres juntos", true, 8, 0ms, 7, {0ms, 0ms, 0ms}, L::Demais},
+        {"o mais velho saiu da janela", true, 8, 0ms, 7, {10s, 5s, 1s}, L::Abrir},
+        {"velhos nao contam", true, 8, 0ms, 7, {30s, 20s, 11s, 2s, 1s}, L::Abrir},
+    };
+    for (const auto& c : casos) {
+        Lancamentos feitos;
+        feitos.serial_gasto = c.gasto;
+        for (auto idade : c.antes) feitos.vezes.push_back(t - idade);
+        const plataforma::Gesto gesto{c.do_usuario, {c.serial, t - c.idade}};
+        EXPECT_EQ(decidir_lancamento(gesto, feitos, t), c.esperado) << c.caso;
+    }
+}
+
+TEST(AbrirFora, um_clique_abre_um_e_tres_a_cada_dez_segundos) {
+    plataforma::teste::AplicacaoTeste app;
+    auto url = [](const char* texto) { return *Url::analisar(texto); };
+    const auto gesto = unidade::gesto_da_pessoa();
+    // What opens nothing spends nothing: the press still opens the next address, once.
+    abrir_fora(app, url("tel:+551199"), gesto);
+    abrir_fora(app, url("https://example.com/1"), gesto);
+    abrir_fora(app, url("https://example.com/2"), gesto);
+    abrir_fora(app, url("mailto:a@b.com"), gesto);
+    abrir_fora(app, url("https://example.com/3"), {});
+    abrir_fora(app, url("https://example.com/4"), {false, unidade::nova_entrada()});
+    EXPECT_EQ(app.abertos, std::vector<std::string>{"https://example.com/1"});
+    for (const char* endereco : {"mailto:a@b.com", "https://example.com/5", "https://example.com/6"})
+        abrir_fora(app, url(endereco), unidade::gesto_da_pessoa());
+    EXPECT_EQ(app.abertos,
+              (std::vector<std::string>{"https://example.com/1", "mailto:a@b.com", "https://example.com/5"}));
 }
 
 TEST(PaginaDoServico, so_o_inicio_de_carga_muda_a_marca) {

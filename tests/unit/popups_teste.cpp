@@ -104,9 +104,9 @@ TEST(Popups, so_o_usuario_abre_e_poucas_de_cada_vez) {
 // Tells the test when the shell's side of a request was released.
 struct OrigemContada final : plataforma::OrigemJanela {};
 
-// A request the page's user made (a click on the page).
+// A request the page's user made (a click on the page, each one a new press).
 CaracteristicasJanela do_usuario(CaracteristicasJanela c = {}) {
-    c.do_usuario = true;
+    c.gesto = unidade::gesto_da_pessoa();
     return c;
 }
 
@@ -185,6 +185,8 @@ TEST_F(PopupsEfeitos, pedidos_recusados) {
     };
     for (const auto& c : casos) {
         f.app.abertos.clear();
+        // Each case on its own, past the launches of the one before.
+        if (auto* feitos = f.app.talvez_estado<Lancamentos>()) *feitos = {};
         std::weak_ptr<OrigemContada> solta;
         {
             auto origem = std::make_shared<OrigemContada>();
@@ -206,7 +208,7 @@ TEST_F(PopupsEfeitos, janela_avulsa_nunca_abre_outra) {
     ASSERT_NE(j, nullptr);
     const auto n = contador_janelas.load();
     auto& popup = janela(j);
-    for (std::string url :
+    for (const std::string& url :
          {B + "tandro/", std::string("https://www.youtube.com/"), std::string("about:blank")}) {
         f.app.abertos.clear();
         EXPECT_EQ(popup.webview_teste().pedir_janela(url, do_usuario()), nullptr) << url;
@@ -221,7 +223,7 @@ TEST_F(PopupsEfeitos, janela_avulsa_nunca_abre_outra) {
 
 TEST_F(PopupsEfeitos, pedido_sem_o_usuario_nada_abre) {
     const auto n = contador_janelas.load();
-    for (std::string url :
+    for (const std::string& url :
          {std::string(""), B + "tandro/", std::string("https://www.youtube.com/"),
           std::string("https://example.com/"), std::string("mailto:contato@velkora.com.br")}) {
         std::weak_ptr<OrigemContada> solta;
@@ -237,6 +239,28 @@ TEST_F(PopupsEfeitos, pedido_sem_o_usuario_nada_abre) {
     EXPECT_TRUE(f.app.abertos.empty());
     EXPECT_EQ(f.app.janela("janela-" + std::to_string(n)), nullptr);
     EXPECT_EQ(contador_janelas.load(), n);
+}
+
+TEST_F(PopupsEfeitos, um_clique_abre_uma_so_aplicacao_de_fora) {
+    auto* j = f.webview().pedir_janela("about:blank", do_usuario());
+    ASSERT_NE(j, nullptr);
+    auto& popup = janela(j);
+    // One click's window.open calls, in the main window and in a pop-up: the first outside
+    // address opens, the rest nothing.
+    for (auto* wv : {&f.webview(), &popup.webview_teste()}) {
+        CaracteristicasJanela car;
+        car.gesto = unidade::gesto_da_pessoa();
+        for (int i = 0; i < 5; ++i) {
+            const std::string url = "https://example.com/" + wv->rotulo() + "/" + std::to_string(i);
+            EXPECT_EQ(wv->pedir_janela(url, car), nullptr) << url;
+        }
+        // The click still opens a pop-up of the service where one may open.
+        if (wv == &f.webview()) {
+            EXPECT_NE(wv->pedir_janela(B + "tandro/", car), nullptr);
+        }
+    }
+    EXPECT_EQ(f.app.abertos, (std::vector<std::string>{"https://example.com/main/0",
+                                                       "https://example.com/" + popup.rotulo() + "/0"}));
 }
 
 TEST_F(PopupsEfeitos, no_maximo_oito_abertas_e_a_que_fecha_libera_lugar) {
