@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "api/api.hpp"
 #include "atualizar/atualizar.hpp"
@@ -78,7 +79,12 @@ void run(int argc, char** argv, const OpcoesTeste& teste) {
     shell->ao_comando(ao_comando);
     shell->ao_evento_janela(ao_evento_janela);
 
-    int codigo = shell->executar(ao_evento_app);
+    auto eventos = [pausa = teste.pausa_saida](plataforma::Aplicacao& app,
+                                               const plataforma::EventoApp& evento) {
+        if (pausa && evento.tipo == plataforma::EventoApp::Tipo::Saindo) std::this_thread::sleep_for(*pausa);
+        ao_evento_app(app, evento);
+    };
+    int codigo = shell->executar(eventos);
     std::fflush(nullptr);
     // The shell and its tasks are left for the process to reclaim: joining workers
     // that may sit in a request would only delay the exit.

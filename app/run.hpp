@@ -18,6 +18,9 @@ struct OpcoesTeste {
     std::function<void(plataforma::Aplicacao&)> automacao;
     // Replaces the wait before the notices loop's first cycle.
     std::optional<std::chrono::milliseconds> inicio_avisos;
+    // A pause at the start of the exit event, where a long install of a pending update would
+    // hold the quit path.
+    std::optional<std::chrono::milliseconds> pausa_saida;
 };
 
 // A wait written as whole milliseconds in decimal digits; none when absent or malformed.

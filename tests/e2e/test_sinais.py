@@ -1,5 +1,4 @@
 """Ending the program from outside, as a session logout or `kill` does."""
-import errno
 import json
 import os
 import signal
@@ -25,26 +24,15 @@ def test_sinal_encerra_como_o_menu(programa, sinal):
 
 
 def test_segundo_sinal_encerra_na_hora(programa):
-    programa.iniciar()
-    # The geometry file becomes a pipe with no writer, so the quit path waits in its read.
+    """While the quit path is held in its exit event (as by a long install of a pending
+    update), a second signal ends the process at once."""
+    programa.iniciar(VELKORA_TESTE_SAIDA_PAUSA_MS="60000")
     arquivo = os.path.join(programa.pasta_config, ".window-state.json")
-    os.makedirs(programa.pasta_config, exist_ok=True)
     if os.path.exists(arquivo):
         os.unlink(arquivo)
-    os.mkfifo(arquivo)
     programa.proc.send_signal(signal.SIGTERM)
-
-    def leitor_esperando():
-        try:
-            return os.open(arquivo, os.O_WRONLY | os.O_NONBLOCK)
-        except OSError as e:
-            if e.errno == errno.ENXIO:
-                return None
-            raise
-    escritor = esperar_ate(leitor_esperando, o_que="o caminho de saída parado no arquivo")
-    try:
-        assert programa.proc.poll() is None
-        programa.proc.send_signal(signal.SIGTERM)
-        assert programa.esperar_fim(limite=5) == -signal.SIGTERM
-    finally:
-        os.close(escritor)
+    # The geometry is saved as the quit path starts, before the exit event.
+    esperar_ate(lambda: os.path.exists(arquivo), o_que="o caminho de saída começado")
+    assert programa.proc.poll() is None
+    programa.proc.send_signal(signal.SIGTERM)
+    assert programa.esperar_fim(limite=5) == -signal.SIGTERM
