@@ -1,8 +1,6 @@
 // The updater on Linux: the endpoint's manifest, the signed download, the install.
 #include <sys/utsname.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -27,17 +25,6 @@ constexpr std::string_view kAlvo = "linux";
 constexpr std::chrono::minutes kPrazoDownload{10};
 // A CDN or a storage bucket may answer with a redirect or two.
 constexpr long kRedirecionamentos = 5;
-
-// All of the block, however many writes that takes.
-bool gravar_tudo(int fd, std::string_view bloco) {
-    while (!bloco.empty()) {
-        const ssize_t n = ::write(fd, bloco.data(), bloco.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bloco.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 std::string arquitetura_da_maquina() {
     struct utsname u {};
@@ -99,7 +86,7 @@ public:
         pedido.redirecionamentos = kRedirecionamentos;
         // The bytes go to the file as they come: memory stays flat however big the answer.
         pedido.destino_corpo = [fd = pacote->arquivo.get()](std::string_view bloco) {
-            return gravar_tudo(fd, bloco);
+            return velkora::escrever_tudo(fd, bloco);
         };
         auto resposta = m_config.cliente->enviar(pedido);
         if (!resposta) return erro(resposta.erro());

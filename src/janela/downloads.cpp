@@ -140,14 +140,14 @@ bool ocupado(const fs::path& caminho) {
     return tipo != fs::file_type::not_found && tipo != fs::file_type::none;
 }
 
+bool continuacao(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 // The first bytes of a UTF-8 text, at most `n`, ending where a character ends.
 std::string_view prefixo_utf8(std::string_view texto, std::size_t n) {
     if (texto.size() <= n) return texto;
-    while (n > 0 && (static_cast<unsigned char>(texto[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && continuacao(texto[n])) --n;
     return texto.substr(0, n);
 }
-
-bool continuacao(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 std::size_t caracteres(std::string_view utf8) {
     std::size_t n = 0;
@@ -164,12 +164,14 @@ std::string_view primeiros_caracteres(std::string_view utf8, std::size_t n) {
     return utf8.substr(0, i);
 }
 
-// White space off both ends, then the dots and blanks left at the end.
-std::string_view sem_pontas(std::string_view t) {
-    t = aparar_espacos(t);
+// Without the dots and blanks at its end.
+std::string_view sem_pontos_finais(std::string_view t) {
     while (!t.empty() && (t.back() == '.' || t.back() == ' ')) t.remove_suffix(1);
     return t;
 }
+
+// White space off both ends, then the dots and blanks left at the end.
+std::string_view sem_pontas(std::string_view t) { return sem_pontos_finais(aparar_espacos(t)); }
 
 // The name split as the numbering splits it: the extension from the last dot, unless
 // that dot starts the name.
@@ -195,9 +197,7 @@ std::string cortar_nome_arquivo(std::string_view nome, std::size_t limite) {
         const std::string_view tronco = nome.substr(0, nome.size() - extensao.size());
         return std::string(prefixo_utf8(tronco, limite - extensao.size())) + std::string(extensao);
     }
-    std::string_view cortado = prefixo_utf8(nome, limite);
-    while (!cortado.empty() && (cortado.back() == '.' || cortado.back() == ' ')) cortado.remove_suffix(1);
-    return std::string(cortado);
+    return std::string(sem_pontos_finais(prefixo_utf8(nome, limite)));
 }
 
 }  // namespace
