@@ -140,6 +140,21 @@ bool ocupado(const fs::path& caminho) {
     return tipo != fs::file_type::not_found && tipo != fs::file_type::none;
 }
 
+// WebKit writes a download under its name followed by this, and renames it at the end.
+constexpr std::string_view kSufixoParcial = ".wkdownload";
+
+// Free only when nothing sits at the name nor at the name WebKit writes it under first: WebKit
+// would write through a link there, or delete a FIFO or an empty folder, and what sits there is
+// not the download's to touch.
+bool livre(const fs::path& caminho) {
+    return !ocupado(caminho) && !ocupado(caminho.string() + std::string(kSufixoParcial));
+}
+
+bool arquivo_regular(const std::string& caminho) {
+    std::error_code ec;
+    return fs::symlink_status(caminho, ec).type() == fs::file_type::regular;
+}
+
 bool continuacao(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // The first bytes of a UTF-8 text, at most `n`, ending where a character ends.
@@ -223,19 +238,21 @@ std::string nome_do_download(std::string_view proposto) {
     return cortar_nome_arquivo(limpo, kMaximoBytes);
 }
 
-fs::path destino_livre(const fs::path& pasta, const std::string& nome, long pid) {
+std::optional<fs::path> destino_livre(const fs::path& pasta, const std::string& nome, long pid) {
     fs::path caminho = pasta / nome;
-    if (!ocupado(caminho)) return caminho;
+    if (livre(caminho)) return caminho;
     const auto [tronco, extensao] = tronco_e_extensao(nome);
     for (int n = 2; n <= 999; ++n) {
         caminho = pasta / fmt::format("{0} ({1}){2}", tronco, n, extensao);
-        if (!ocupado(caminho)) return caminho;
+        if (livre(caminho)) return caminho;
     }
     // A pid may be longer than " (999)": the name gives way so the whole still fits.
     const std::string marca = fmt::format("-{0}", pid);
     const std::string curto = cortar_nome_arquivo(nome, kMaximoNumerado - marca.size());
     const auto [tronco_curto, extensao_curto] = tronco_e_extensao(curto);
-    return pasta / fmt::format("{0}{1}{2}", tronco_curto, marca, extensao_curto);
+    caminho = pasta / fmt::format("{0}{1}{2}", tronco_curto, marca, extensao_curto);
+    if (!livre(caminho)) return std::nullopt;
+    return caminho;
 }
 
 nlohmann::json evento_baixado(bool ok, const std::optional<std::string>& caminho) {
@@ -256,15 +273,19 @@ bool ao_baixar(plataforma::Aplicacao& app, plataforma::EventoDownload& evento) {
         std::string proposto =
             evento.caminho ? texto_utf8(ultimo_componente(*evento.caminho)) : std::string();
         if (proposto.empty()) proposto = "arquivo";
-        evento.caminho =
-            destino_livre(*pasta, nome_do_download(proposto), static_cast<long>(::getpid())).string();
+        const auto destino = destino_livre(*pasta, nome_do_download(proposto), static_cast<long>(::getpid()));
+        // Every name taken: nothing is written, and the page hears of a failed download.
+        if (!destino) return false;
+        evento.caminho = destino->string();
         return true;
     }
 
-    const auto carga = evento_baixado(evento.ok, evento.caminho);
+    // What ended at the path must be the download itself, not something that took its place.
+    const bool ok = evento.ok && evento.caminho && arquivo_regular(*evento.caminho);
+    const auto carga = evento_baixado(ok, evento.caminho);
     app.emitir_evento("baixado", carga);
     if (janela_em_foco_no_principal(app)) return true;
-    if (evento.ok) {
+    if (ok) {
         notificar(app, "Download concluído",
                   fmt::format("{0} está na pasta Downloads.", carga["nome"].get<std::string>()));
     } else {

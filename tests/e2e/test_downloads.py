@@ -2,6 +2,7 @@
 name, the "baixado" event and the notice while the main window is not in front."""
 import json
 import os
+import stat
 import urllib.parse
 
 from gi.repository import GLib
@@ -108,3 +109,29 @@ def test_nomes_longos_cabem_e_sem_nome_e_arquivo(programa, servico):
             assert f.read() == (b"velkora-" * 13)[:100]
     assert sorted(os.listdir(pasta)) == sorted(["arquivo-con.txt", "arquivo", "漢" * 79, "😀" * 59,
                                                 "漢" * 78 + ".pdf"])
+
+
+def test_o_que_esta_no_nome_temporario_fica_intocado(programa, servico):
+    """A link or a FIFO at "<name>.wkdownload" takes the name: WebKit would write through the link
+    and delete the FIFO. Each download lands numbered, as a regular file with its bytes."""
+    pasta = preparar(programa)
+    alvo = os.path.join(programa.casa, "alvo.txt")
+    with open(alvo, "w") as f:
+        f.write("intacto")
+    os.symlink(alvo, os.path.join(pasta, "a.txt.wkdownload"))
+    fifo = os.path.join(pasta, "b.bin.wkdownload")
+    os.mkfifo(fifo)
+    programa.iniciar("--oculto")
+    ouvir(programa, servico)
+    for sugerido, nome in (("a.txt", "a (2).txt"), ("b.bin", "b (2).bin")):
+        destino = os.path.join(pasta, nome)
+        assert baixar(programa, "/baixar/%s?tamanho=300" % sugerido) == {"caminho": destino, "nome": nome,
+                                                                           "ok": True}
+        assert stat.S_ISREG(os.lstat(destino).st_mode)
+        with open(destino, "rb") as f:
+            assert f.read() == (b"velkora-" * 38)[:300]
+    with open(alvo) as f:
+        assert f.read() == "intacto"
+    assert os.readlink(os.path.join(pasta, "a.txt.wkdownload")) == alvo
+    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
+    assert not os.path.lexists(os.path.join(pasta, "a.txt")) and not os.path.lexists(os.path.join(pasta, "b.bin"))

@@ -1,8 +1,11 @@
 #include "janela/downloads.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -176,11 +179,37 @@ TEST_F(Numeracao, primeiro_nome_livre) {
     }
 }
 
-TEST_F(Numeracao, pasta_e_link_quebrado_ocupam_o_nome) {
-    fs::create_directory(pasta / "dados.csv");
-    fs::create_symlink(pasta / "nao-existe", pasta / "notas.txt");
-    EXPECT_EQ(destino_livre(pasta.caminho(), "dados.csv", 1), pasta / "dados (2).csv");
-    EXPECT_EQ(destino_livre(pasta.caminho(), "notas.txt", 1), pasta / "notas (2).txt");
+// Whatever sits at the name, or at the name WebKit writes under first, takes it, and stays
+// as it was: WebKit would write through a link there and delete a FIFO or an empty folder.
+TEST_F(Numeracao, o_que_esta_no_nome_ou_no_nome_temporario_o_ocupa) {
+    const fs::path alvo = pasta / "alvo-fora";
+    teste::escrever_bytes(alvo, "intacto");
+    const struct {
+        const char* o_que;
+        std::function<void(const fs::path&)> criar;
+        fs::file_type tipo;
+    } coisas[] = {
+        {"pasta", [](const fs::path& c) { fs::create_directory(c); }, fs::file_type::directory},
+        {"link quebrado", [&](const fs::path& c) { fs::create_symlink(pasta / "nao-existe", c); },
+         fs::file_type::symlink},
+        {"link para um arquivo", [&](const fs::path& c) { fs::create_symlink(alvo, c); },
+         fs::file_type::symlink},
+        {"FIFO", [](const fs::path& c) { ASSERT_EQ(::mkfifo(c.c_str(), 0600), 0); }, fs::file_type::fifo},
+    };
+    for (const auto& coisa : coisas) {
+        for (const std::string sufixo : {"", ".wkdownload"}) {
+            SCOPED_TRACE(std::string(coisa.o_que) + " em notas.txt" + sufixo);
+            teste::PastaTemporaria p;
+            const fs::path ocupante = p / ("notas.txt" + sufixo);
+            coisa.criar(ocupante);
+            EXPECT_EQ(destino_livre(p.caminho(), "notas.txt", 1), p / "notas (2).txt");
+            // The next number's temporary name counts as well.
+            coisa.criar(p / "notas (2).txt.wkdownload");
+            EXPECT_EQ(destino_livre(p.caminho(), "notas.txt", 1), p / "notas (3).txt");
+            EXPECT_EQ(fs::symlink_status(ocupante).type(), coisa.tipo);
+        }
+    }
+    EXPECT_EQ(teste::ler_bytes(alvo), "intacto");
 }
 
 // With every number taken, the pid: a long one cuts the stem, so the name plus
@@ -209,7 +238,7 @@ TEST_F(Numeracao, todos_os_numeros_tomados_leva_o_pid) {
         teste::escrever_bytes(p / c.nome, "x");
         for (int n = 2; n <= 999; ++n)
             teste::escrever_bytes(p / fmt::format("{0} ({1}){2}", tronco, n, extensao), "x");
-        const fs::path destino = destino_livre(p.caminho(), c.nome, c.pid);
+        const fs::path destino = destino_livre(p.caminho(), c.nome, c.pid).value_or(fs::path());
         EXPECT_EQ(destino, p / c.esperado);
         const fs::path parcial = destino.string() + ".wkdownload";
         teste::escrever_bytes(parcial, "x");
@@ -220,6 +249,13 @@ TEST_F(Numeracao, todos_os_numeros_tomados_leva_o_pid) {
     criar("foto.jpg");
     for (int n = 2; n <= 998; ++n) criar("foto (" + std::to_string(n) + ").jpg");
     EXPECT_EQ(destino_livre(pasta.caminho(), "foto.jpg", 31337), pasta / "foto (999).jpg");
+    // With the pid's name taken too, at its name or its temporary one, there is none.
+    criar("foto (999).jpg");
+    criar("foto-31337.jpg.wkdownload");
+    EXPECT_EQ(destino_livre(pasta.caminho(), "foto.jpg", 31337), std::nullopt);
+    EXPECT_EQ(destino_livre(pasta.caminho(), "foto.jpg", 31338), pasta / "foto-31338.jpg");
+    criar("foto-31338.jpg");
+    EXPECT_EQ(destino_livre(pasta.caminho(), "foto.jpg", 31338), std::nullopt);
 }
 
 class BaixarEfeitos : public ::testing::Test {
@@ -263,28 +299,40 @@ TEST_F(BaixarEfeitos, sem_pasta_de_downloads_fica_o_destino_proposto) {
 }
 
 TEST_F(BaixarEfeitos, fim_avisa_as_paginas_e_notifica_quando_a_janela_nao_esta_na_frente) {
+    // Where downloads ended: regular files, and what is not one.
+    const fs::path d = f.pasta / "d";
+    fs::create_directories(d / "pasta.txt");
+    for (const char* nome : {"foto (2).jpg", "foto.jpg", "a\xff.txt", "alvo"})
+        teste::escrever_bytes(d / nome, "x");
+    fs::create_symlink(d / "alvo", d / "ligado.txt");
     enum class Principal { Focada, VisivelSemFoco, Oculta };
+    const std::pair<std::string, std::string> falhou{"O download não terminou", "Tente baixar de novo."};
     const struct {
         bool ok;
-        std::optional<std::string> caminho;
+        std::optional<std::string> nome;
         Principal principal;
         std::string carga;
         std::optional<std::pair<std::string, std::string>> notificacao;
     } casos[] = {
-        {true, "/home/ana/Downloads/foto (2).jpg", Principal::Oculta,
-         R"({"caminho":"/home/ana/Downloads/foto (2).jpg","nome":"foto (2).jpg","ok":true})",
+        {true, "foto (2).jpg", Principal::Oculta,
+         R"({"caminho":"{d}/foto (2).jpg","nome":"foto (2).jpg","ok":true})",
          std::pair{"Download concluído", "foto (2).jpg está na pasta Downloads."}},
-        {true, "/home/ana/Downloads/foto.jpg", Principal::Focada,
-         R"({"caminho":"/home/ana/Downloads/foto.jpg","nome":"foto.jpg","ok":true})", std::nullopt},
-        {true, "/d/a\xff.txt", Principal::VisivelSemFoco,
-         "{\"caminho\":\"/d/a\uFFFD.txt\",\"nome\":\"a\uFFFD.txt\",\"ok\":true}",
+        {true, "foto.jpg", Principal::Focada, R"({"caminho":"{d}/foto.jpg","nome":"foto.jpg","ok":true})",
+         std::nullopt},
+        {true, "a\xff.txt", Principal::VisivelSemFoco,
+         "{\"caminho\":\"{d}/a\uFFFD.txt\",\"nome\":\"a\uFFFD.txt\",\"ok\":true}",
          std::pair{"Download concluído", "a\uFFFD.txt está na pasta Downloads."}},
-        {true, std::nullopt, Principal::Oculta, R"({"caminho":"","nome":"","ok":true})",
-         std::pair{"Download concluído", " está na pasta Downloads."}},
-        {false, std::nullopt, Principal::Oculta, R"({"caminho":"","nome":"","ok":false})",
-         std::pair{"O download não terminou", "Tente baixar de novo."}},
-        {false, "/d/parcial.bin", Principal::Focada,
-         R"({"caminho":"/d/parcial.bin","nome":"parcial.bin","ok":false})", std::nullopt},
+        // Succeeded for WebKit, but no regular file is there: a link, a folder, nothing, no path.
+        {true, "ligado.txt", Principal::Oculta,
+         R"({"caminho":"{d}/ligado.txt","nome":"ligado.txt","ok":false})", falhou},
+        {true, "pasta.txt", Principal::Oculta, R"({"caminho":"{d}/pasta.txt","nome":"pasta.txt","ok":false})",
+         falhou},
+        {true, "sumiu.txt", Principal::Focada, R"({"caminho":"{d}/sumiu.txt","nome":"sumiu.txt","ok":false})",
+         std::nullopt},
+        {true, std::nullopt, Principal::Oculta, R"({"caminho":"","nome":"","ok":false})", falhou},
+        {false, std::nullopt, Principal::Oculta, R"({"caminho":"","nome":"","ok":false})", falhou},
+        {false, "foto.jpg", Principal::Focada, R"({"caminho":"{d}/foto.jpg","nome":"foto.jpg","ok":false})",
+         std::nullopt},
     };
     // Desktop notices switched off do not hold this one back.
     f.estado->perfil.com([&](auto& v) { v.prefs.notificacoes = false; });
@@ -296,15 +344,21 @@ TEST_F(BaixarEfeitos, fim_avisa_as_paginas_e_notifica_quando_a_janela_nao_esta_n
         f.webview().eventos.clear();
         f.app.notificacoes.clear();
 
-        EventoDownload ev{EventoDownload::Tipo::Fim, "http://x/", c.caminho, c.ok};
+        std::string carga = c.carga;
+        if (const auto lugar = carga.find("{d}"); lugar != std::string::npos)
+            carga.replace(lugar, 3, d.string());
+        SCOPED_TRACE(carga);
+        std::optional<std::string> caminho;
+        if (c.nome) caminho = (d / *c.nome).string();
+        EventoDownload ev{EventoDownload::Tipo::Fim, "http://x/", caminho, c.ok};
         EXPECT_TRUE(f.webview().baixar(ev));
-        ASSERT_EQ(f.webview().eventos.size(), 1u) << c.carga;
+        ASSERT_EQ(f.webview().eventos.size(), 1u);
         EXPECT_EQ(f.webview().eventos[0].first, "baixado");
-        EXPECT_EQ(f.webview().eventos[0].second.dump(), c.carga);
+        EXPECT_EQ(f.webview().eventos[0].second.dump(), carga);
         if (!c.notificacao) {
-            EXPECT_TRUE(f.app.notificacoes.empty()) << c.carga;
+            EXPECT_TRUE(f.app.notificacoes.empty());
         } else {
-            ASSERT_EQ(f.app.notificacoes.size(), 1u) << c.carga;
+            ASSERT_EQ(f.app.notificacoes.size(), 1u);
             EXPECT_EQ(f.app.notificacoes[0].titulo, c.notificacao->first);
             EXPECT_EQ(f.app.notificacoes[0].corpo, c.notificacao->second);
             EXPECT_FALSE(f.app.notificacoes[0].som);
@@ -314,7 +368,8 @@ TEST_F(BaixarEfeitos, fim_avisa_as_paginas_e_notifica_quando_a_janela_nao_esta_n
 
 TEST(Baixar, sem_janela_principal_notifica) {
     AppTeste f;
-    EventoDownload ev{EventoDownload::Tipo::Fim, "http://x/", "/d/x.zip", true};
+    teste::escrever_bytes(f.pasta / "x.zip", "x");
+    EventoDownload ev{EventoDownload::Tipo::Fim, "http://x/", (f.pasta / "x.zip").string(), true};
     EXPECT_TRUE(ao_baixar(f.app, ev));
     ASSERT_EQ(f.app.notificacoes.size(), 1u);
     EXPECT_EQ(f.app.notificacoes[0].corpo, "x.zip está na pasta Downloads.");
