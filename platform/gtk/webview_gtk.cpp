@@ -37,6 +37,31 @@ Entrada nova_entrada() {
     return {++serial, std::chrono::steady_clock::now()};
 }
 
+// Shift, Ctrl, Alt, Super, AltGr, Caps Lock and their kin, by the keymap's word or by name.
+bool modificador(const GdkEventKey& e) {
+    if (e.is_modifier) return true;
+    switch (e.keyval) {
+        case GDK_KEY_Shift_L:
+        case GDK_KEY_Shift_R:
+        case GDK_KEY_Shift_Lock:
+        case GDK_KEY_Caps_Lock:
+        case GDK_KEY_Control_L:
+        case GDK_KEY_Control_R:
+        case GDK_KEY_Alt_L:
+        case GDK_KEY_Alt_R:
+        case GDK_KEY_Meta_L:
+        case GDK_KEY_Meta_R:
+        case GDK_KEY_Super_L:
+        case GDK_KEY_Super_R:
+        case GDK_KEY_Hyper_L:
+        case GDK_KEY_Hyper_R:
+        case GDK_KEY_ISO_Level3_Shift:
+        case GDK_KEY_ISO_Level5_Shift:
+        case GDK_KEY_Mode_switch: return true;
+        default: return false;
+    }
+}
+
 // Outside-scheme navigations kept until they fail: a frame's never fails where the view
 // hears it, so only the latest few are kept.
 constexpr std::size_t kMaximoCorreios = 8;
@@ -48,21 +73,37 @@ WebViewGtk::WebViewGtk(JanelaGtk& janela, WebKitWebView* view, std::string rotul
     conectar_sinais();
 }
 
-void WebViewGtk::conectar_sinais() {
+void WebViewGtk::ouvir_entradas() {
     // The person's presses, counted before WebKit takes them (FALSE passes each one on): a page's
     // script cannot make them, so they are what lets a page hand an address to the desktop.
     m_conexoes.conectar(m_view, "button-press-event", [this](GtkWidget*, GdkEventButton* e) -> gboolean {
         if (e->type == GDK_BUTTON_PRESS) m_entrada = nova_entrada();
         return FALSE;
     });
-    m_conexoes.conectar(m_view, "key-press-event", [this](GtkWidget*, GdkEventKey*) -> gboolean {
-        m_entrada = nova_entrada();
+    // A held key repeats its press: it counts once, until it is let go. A modifier pressed alone
+    // is no press on the page.
+    m_conexoes.conectar(m_view, "key-press-event", [this](GtkWidget*, GdkEventKey* e) -> gboolean {
+        const bool nova = m_teclas_presas.insert(e->hardware_keycode).second;
+        if (nova && !modificador(*e)) m_entrada = nova_entrada();
+        return FALSE;
+    });
+    m_conexoes.conectar(m_view, "key-release-event", [this](GtkWidget*, GdkEventKey* e) -> gboolean {
+        m_teclas_presas.erase(e->hardware_keycode);
+        return FALSE;
+    });
+    // A key let go while the view has no focus never says so here.
+    m_conexoes.conectar(m_view, "focus-out-event", [this](GtkWidget*, GdkEventFocus*) -> gboolean {
+        m_teclas_presas.clear();
         return FALSE;
     });
     m_conexoes.conectar(m_view, "touch-event", [this](GtkWidget*, GdkEvent* e) -> gboolean {
         if (e->type == GDK_TOUCH_BEGIN) m_entrada = nova_entrada();
         return FALSE;
     });
+}
+
+void WebViewGtk::conectar_sinais() {
+    ouvir_entradas();
     m_conexoes.conectar(
         m_view, "decide-policy",
         [this](WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo) -> gboolean {

@@ -53,6 +53,8 @@ public:
 
 private:
     void conectar_sinais();
+    // Counts the person's presses on the view, which page scripts cannot make.
+    void ouvir_entradas();
     bool decidir(WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo);
     // The gesture of the navigation to an outside-scheme address, taken out of m_correios;
     // none when it was not seen.
@@ -67,6 +69,8 @@ private:
     // The address of the shell's own last load, until its navigation is decided.
     std::string m_pedido_shell;
     Entrada m_entrada;
+    // The keys held down on this web view, by hardware code, from press to release.
+    std::set<guint16> m_teclas_presas;
     // The latest outside-scheme navigations and their gestures, oldest first, until each fails.
     std::deque<std::pair<std::string, Gesto>> m_correios;
     // Last: its connections end before anything they reach goes.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -29,32 +31,76 @@ std::string montar_user_agent(Sabor sabor, std::string_view versao) {
     return fmt::format("{0} VelkoraApp/{1} ({2})", kSafari, versao, dados(sabor).id);
 }
 
-std::string mailto_so_campos(std::string_view texto) {
+namespace {
+// What a mail client could read as a separator or a line of its own is written as %XX: only
+// letters, digits, "-._~" and the address characters "@" and "," stay as they are.
+std::string codificar_campo(std::string_view valor) {
+    return plataforma::codificar_percentual(valor, [](unsigned char c) {
+        const bool livre = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~' || c == '@' || c == ',';
+        return !livre;
+    });
+}
+
+std::string sem_quebras(std::string valor) {
+    std::erase_if(valor, [](char c) { return c == '\r' || c == '\n'; });
+    return valor;
+}
+
+// Every line break as CR LF, the form a mail body takes.
+std::string quebras_crlf(std::string_view valor) {
+    std::string r;
+    for (std::size_t i = 0; i < valor.size(); ++i) {
+        if (valor[i] == '\r' || valor[i] == '\n') {
+            r += "\r\n";
+            if (valor[i] == '\r' && i + 1 < valor.size() && valor[i + 1] == '\n') ++i;
+        } else {
+            r += valor[i];
+        }
+    }
+    return r;
+}
+}  // namespace
+
+std::optional<std::string> mailto_so_campos(std::string_view texto) {
     // Some mail clients read more than mail fields: attach or insert name a local file they
     // put in the message, so a page could send the user's files away. Some read the fragment
-    // as more parameters.
+    // as more parameters, split on ";" as well as "&", or take a line break in a field for
+    // a header of its own. So the address is rebuilt from the decoded fields alone, each
+    // value encoded again.
     static constexpr std::string_view kCampos[] = {"to", "cc", "bcc", "subject", "body", "in-reply-to"};
+    const auto dois_pontos = texto.find(':');
+    if (dois_pontos == std::string_view::npos) return std::nullopt;
+    texto = texto.substr(dois_pontos + 1);
     texto = texto.substr(0, texto.find('#'));
     const auto interrogacao = texto.find('?');
-    if (interrogacao == std::string_view::npos) return std::string(texto);
+    const std::string destinatarios = plataforma::decodificar_percentual(texto.substr(0, interrogacao));
+    // A query hidden in the address would come back to life in a client that decodes first.
+    if (destinatarios.find_first_of("?\r\n") != std::string::npos) return std::nullopt;
+    std::string r = "mailto:" + codificar_campo(destinatarios);
+    if (interrogacao == std::string_view::npos) return r;
     const std::string_view consulta = texto.substr(interrogacao + 1);
-    std::string r(texto.substr(0, interrogacao));
     char separador = '?';
     std::size_t inicio = 0;
     while (inicio <= consulta.size()) {
         auto fim = consulta.find('&', inicio);
         if (fim == std::string_view::npos) fim = consulta.size();
         const std::string_view par = consulta.substr(inicio, fim - inicio);
-        std::string nome = plataforma::decodificar_percentual(par.substr(0, par.find('=')));
+        inicio = fim + 1;
+        const auto igual = par.find('=');
+        std::string nome = plataforma::decodificar_percentual(par.substr(0, igual));
         for (auto& c : nome) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         }
-        if (std::find(std::begin(kCampos), std::end(kCampos), nome) != std::end(kCampos)) {
-            r += separador;
-            r += par;
-            separador = '&';
-        }
-        inicio = fim + 1;
+        if (std::find(std::begin(kCampos), std::end(kCampos), nome) == std::end(kCampos)) continue;
+        const std::string valor = igual == std::string_view::npos
+                                      ? std::string()
+                                      : plataforma::decodificar_percentual(par.substr(igual + 1));
+        r += separador;
+        r += nome;
+        r += '=';
+        r += codificar_campo(nome == "body" ? quebras_crlf(valor) : sem_quebras(valor));
+        separador = '&';
     }
     return r;
 }
@@ -77,7 +123,9 @@ void abrir_fora(plataforma::Aplicacao& app, const plataforma::Url& url, const pl
     if (e == "http" || e == "https") {
         endereco = url.texto();
     } else if (e == "mailto") {
-        endereco = mailto_so_campos(url.texto());
+        auto so_campos = mailto_so_campos(url.texto());
+        if (!so_campos) return;
+        endereco = std::move(*so_campos);
     } else {
         return;
     }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,11 +51,13 @@ Lancamento decidir_lancamento(const plataforma::Gesto& gesto, const Lancamentos&
 // any other address opens nothing and spends nothing.
 // Main thread.
 void abrir_fora(plataforma::Aplicacao& app, const plataforma::Url& url, const plataforma::Gesto& gesto);
-// A mailto address with only its mail fields (to, cc, bcc, subject, body, in-reply-to, their
-// names in any case, percent-encoded or not), in their order and with their values as they
-// were; every other parameter and the fragment go.
+// A mailto address rebuilt from its mail fields alone (to, cc, bcc, subject, body,
+// in-reply-to, their names in any case, percent-encoded or not), in their order: each value
+// decoded and encoded again, so nothing in it reads as a separator; line breaks dropped
+// from the header fields and written as CR LF in the body. Every other parameter and the
+// fragment go. None when the address before "?" decodes to a "?", CR or LF.
 // Any thread.
-std::string mailto_so_campos(std::string_view texto);
+std::optional<std::string> mailto_so_campos(std::string_view texto);
 // Main thread.
 void ao_carregar_pagina(plataforma::WebView& webview, plataforma::EventoCarga evento, const std::string& url);
 // Camera and microphone without a prompt only for a service document.

@@ -5,6 +5,7 @@ import json
 import os
 import signal
 import subprocess
+import time
 import urllib.parse
 
 from gi.repository import GLib
@@ -291,3 +292,62 @@ def test_um_clique_abre_uma_so_aplicacao(programa, servico):
         esperar_ate(lambda: len(programa.abertos()) > len(antes), o_que="o endereço de " + pagina)
         assert programa.abertos()[len(antes):] == [primeiro]
     assert len(programa.abertos()) == 2
+
+
+def test_correio_chega_so_com_campos_de_correio(programa, servico):
+    """What reaches the mail program from links clicked by the person: no separator, line or query
+    hidden in a field survives as one, and a query hidden in the address launches nothing."""
+    casos = (
+        ("mailto:a@b.c?subject=x;attach=/etc/passwd;body=y",
+         "mailto:a@b.c?subject=x%3Battach%3D%2Fetc%2Fpasswd%3Bbody%3Dy"),
+        ("mailto:a@b.c?subject=x%0D%0AAttach:%20/etc/passwd&body=y",
+         "mailto:a@b.c?subject=xAttach%3A%20%2Fetc%2Fpasswd&body=y"),
+        ("mailto:a@b.c?to=c@d.e%0D%0ABcc:%20other@x&cc=e@f.g%0ABcc:%20q@x",
+         "mailto:a@b.c?to=c@d.eBcc%3A%20other@x&cc=e@f.gBcc%3A%20q@x"),
+        ("mailto:a@b.c%3Fattach%3D%2Fetc%2Fpasswd", None),
+        ("mailto:ana@example.org?subject=Ol%C3%A1&body=Linha%201%0D%0ALinha%202",
+         "mailto:ana@example.org?subject=Ol%C3%A1&body=Linha%201%0D%0ALinha%202"),
+    )
+    links = "".join("<p><a id='l%d' href='%s'>link %d</a></p>" % (i, href, i) for i, (href, _) in enumerate(casos))
+    servir(servico, "/browse/correios", links)
+    programa.iniciar()
+    ir(programa, SERVICO + "browse/correios")
+    inicio = time.monotonic()
+    for i, (_, esperado) in enumerate(casos):
+        if i == 3:
+            # At most three launches in ten seconds: the rest after the window.
+            time.sleep(max(0.0, inicio + 10.5 - time.monotonic()))
+        programa.clicar(seletor="#l%d" % i)
+        if esperado is not None:
+            esperar_ate(lambda: esperado in programa.abertos(), o_que=esperado)
+    # The refused one was clicked before the plain one that arrived.
+    assert programa.abertos() == [e for _, e in casos if e is not None]
+
+
+# Every keydown sends the top frame to the mail client, named after the key; repeats are counted.
+CORREIO_NA_TECLA = ("<style>html,body{height:100%;margin:0}</style><script>window.__repeticoes = 0;"
+                    "addEventListener('keydown', function (ev) { if (ev.repeat) window.__repeticoes++;"
+                    " location.href = 'mailto:' + encodeURIComponent(ev.key) + '@example.org'; });</script>")
+
+
+def test_tecla_presa_e_uma_so_e_modificador_sozinho_nenhuma(programa, servico):
+    servir(servico, "/browse/teclas", cabeca=CORREIO_NA_TECLA)
+    programa.iniciar()
+    ir(programa, SERVICO + "browse/teclas")
+    # The click puts the keyboard on the page, and is a press of its own that opens nothing here.
+    programa.clicar()
+    env = programa.ambiente()
+
+    def xdotool(*args):
+        subprocess.run(["xdotool", *args], env=env, check=True, timeout=10)
+
+    xdotool("keydown", "a")
+    time.sleep(2)
+    xdotool("keyup", "a")
+    programa.esperar_js("window.__repeticoes >= 5")
+    for tecla in ("shift", "ctrl", "Shift_R", "Caps_Lock", "Caps_Lock"):
+        xdotool("key", tecla)
+    # A fresh key still opens, so the ones before it had their chance.
+    xdotool("key", "b")
+    esperar_ate(lambda: "mailto:b@example.org" in programa.abertos(), o_que="o correio da tecla b")
+    assert programa.abertos() == ["mailto:a@example.org", "mailto:b@example.org"]

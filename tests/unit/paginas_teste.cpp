@@ -81,11 +81,12 @@ TEST(AbrirFora, so_http_https_e_mailto) {
 TEST(AbrirFora, correio_so_leva_campos_de_correio) {
     const struct {
         const char* url;
-        const char* aberto;
+        const char* aberto;  // none: nothing is launched
     } casos[] = {
         {"mailto:a@b.com?subject=Oi&body=Tudo%20bem", "mailto:a@b.com?subject=Oi&body=Tudo%20bem"},
         {"mailto:a@b.com?to=c@d.com&cc=e@f.com&bcc=g@h.com&in-reply-to=%3C1@b.com%3E",
          "mailto:a@b.com?to=c@d.com&cc=e@f.com&bcc=g@h.com&in-reply-to=%3C1@b.com%3E"},
+        {"mailto:a@b.com,c@d.com?subject=Ol%C3%A1", "mailto:a@b.com,c@d.com?subject=Ol%C3%A1"},
         {"mailto:a@b.com?attach=/etc/passwd", "mailto:a@b.com"},
         {"mailto:a@b.com?subject=Oi&attach=/home/ana/.ssh/id_rsa&body=x", "mailto:a@b.com?subject=Oi&body=x"},
         {"mailto:a@b.com?subject=Oi&ATTACHMENT=file:///etc/passwd", "mailto:a@b.com?subject=Oi"},
@@ -97,24 +98,54 @@ TEST(AbrirFora, correio_so_leva_campos_de_correio) {
         {"mailto:a@b.com?subject=Oi#&attach=/etc/passwd", "mailto:a@b.com?subject=Oi"},
         {"mailto:a@b.com?attach=x#attach=y", "mailto:a@b.com"},
         {"mailto:a@b.com#?attach=/etc/passwd", "mailto:a@b.com"},
-        // a percent-encoded name is the same name to a mail client, either way
+        // a percent-encoded name is the same name to a mail client, either way; kept names
+        // come out as they are spelt here
         {"mailto:a@b.com?%61ttach=/etc/passwd&cc=c@d.com", "mailto:a@b.com?cc=c@d.com"},
         {"mailto:a@b.com?%69nsert=/etc/passwd&%73ubject=Oi", "mailto:a@b.com?subject=Oi"},
-        {"mailto:a@b.com?In-Reply-To=x&SUBJECT=y&Body=z", "mailto:a@b.com?In-Reply-To=x&SUBJECT=y&Body=z"},
+        {"mailto:a@b.com?In-Reply-To=x&SUBJECT=y&Body=z", "mailto:a@b.com?in-reply-to=x&subject=y&body=z"},
         {"mailto:a@b.com?attach", "mailto:a@b.com"},
-        // unknown names go, those that only look alike included; values stay as they were
-        {"mailto:a@b.com?attached=1&xattach=2&body=attach=3", "mailto:a@b.com?body=attach=3"},
+        // unknown names go, those that only look alike included
+        {"mailto:a@b.com?attached=1&xattach=2&body=attach=3", "mailto:a@b.com?body=attach%3D3"},
         {"mailto:a@b.com?x-mailer=1&reply-to=e@f.com&from=g@h.com&subject=%26attach%3D1",
          "mailto:a@b.com?subject=%26attach%3D1"},
-        {"mailto:a@b.com?sub%20ject=1&to%00=2&=3&&body", "mailto:a@b.com?body"},
+        {"mailto:a@b.com?sub%20ject=1&to%00=2&=3&&body", "mailto:a@b.com?body="},
         {"mailto:a@b.com", "mailto:a@b.com"},
+        // a value holds no separator a client could split on: ";", "&", "#", "?", "=", "+"
+        {"mailto:a@b.c?subject=x;attach=/etc/passwd;body=y",
+         "mailto:a@b.c?subject=x%3Battach%3D%2Fetc%2Fpasswd%3Bbody%3Dy"},
+        {"mailto:a@b.c?subject=a%26b%23c%3Fd+e", "mailto:a@b.c?subject=a%26b%23c%3Fd%2Be"},
+        // no line break in a header field, so none starts a header of its own
+        {"mailto:a@b.c?subject=x%0D%0AAttach:%20/etc/passwd&body=y",
+         "mailto:a@b.c?subject=xAttach%3A%20%2Fetc%2Fpasswd&body=y"},
+        {"mailto:a@b.c?to=c@d.e%0D%0ABcc:%20other@x&cc=e@f.g%0ABcc:%20q@x",
+         "mailto:a@b.c?to=c@d.eBcc%3A%20other@x&cc=e@f.gBcc%3A%20q@x"},
+        {"mailto:a@b.c?in-reply-to=%3Cx%3E%0DBcc:q@x&bcc=%0A",
+         "mailto:a@b.c?in-reply-to=%3Cx%3EBcc%3Aq@x&bcc="},
+        // the body keeps its lines, each break as CR LF
+        {"mailto:a@b.c?body=um%0Adois%0D%0Atr%C3%AAs%0Dquatro%0A%0A",
+         "mailto:a@b.c?body=um%0D%0Adois%0D%0Atr%C3%AAs%0D%0Aquatro%0D%0A%0D%0A"},
+        // a query, or a line, hidden in the address: refused
+        {"mailto:a@b.c%3Fattach%3D%2Fetc%2Fpasswd", nullptr},
+        {"mailto:a@b.c%3f?subject=x", nullptr},
+        {"mailto:a@b.c%0ABcc:q@x", nullptr},
+        {"mailto:a@b.c%0D?body=x", nullptr},
+        {"mailto:a%26b@c.d%3B%23e", "mailto:a%26b@c.d%3B%23e"},
     };
     for (const auto& c : casos) {
+        SCOPED_TRACE(c.url);
         plataforma::teste::AplicacaoTeste app;
         auto url = Url::analisar(c.url);
-        ASSERT_TRUE(url) << c.url;
-        abrir_fora(app, *url, unidade::gesto_da_pessoa());
-        EXPECT_EQ(app.abertos, std::vector<std::string>{c.aberto}) << c.url;
+        ASSERT_TRUE(url);
+        const auto gesto = unidade::gesto_da_pessoa();
+        abrir_fora(app, *url, gesto);
+        if (c.aberto) {
+            EXPECT_EQ(app.abertos, std::vector<std::string>{c.aberto});
+        } else {
+            EXPECT_TRUE(app.abertos.empty());
+            // A refusal spends nothing: the same press still opens a plain address.
+            abrir_fora(app, *Url::analisar("mailto:a@b.c"), gesto);
+            EXPECT_EQ(app.abertos, std::vector<std::string>{"mailto:a@b.c"});
+        }
     }
 }
 
