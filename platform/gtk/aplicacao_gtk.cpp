@@ -51,6 +51,7 @@ AplicacaoGtk::AplicacaoGtk(ConfigPlataforma config, std::vector<std::string> arg
 
 AplicacaoGtk::~AplicacaoGtk() {
     parar_sinais();
+    if (m_vigia_notificacoes) g_bus_unwatch_name(m_vigia_notificacoes);
     m_janelas.clear();
     m_conexoes.desconectar();
 }
@@ -103,6 +104,7 @@ int AplicacaoGtk::executar() {
 void AplicacaoGtk::construir() {
     m_construida = true;
     ouvir_sinais();
+    vigiar_notificacoes();
     // Hidden windows and the tray keep the program alive; only an exit request ends it.
     g_application_hold(G_APPLICATION(m_app.get()));
     const std::string falha = "erro ao iniciar o app da Velkora: ";

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,6 +103,9 @@ private:
     velkora::Resultado<std::string> pasta_cache();
     // Sends the notices waiting for the server's capabilities.
     void enviar_avisos();
+    // Follows who owns the notification service: another server's capabilities are asked anew.
+    void vigiar_notificacoes();
+    void mudou_dono_notificacoes(const char* dono);
     void salvar_geometria();
     void ouvir_sinais();
     void parar_sinais();
@@ -128,6 +132,11 @@ private:
     std::vector<AvisoPendente> m_avisos_pendentes;
     Capacidades m_capacidades = Capacidades::Desconhecidas;
     bool m_corpo_markup = true;
+    // The server the capabilities belong to: its unique name once seen, and a count that
+    // grows with every change of owner, so an answer from a server gone counts for nothing.
+    guint m_vigia_notificacoes = 0;
+    std::optional<std::string> m_dono_notificacoes;
+    std::uint64_t m_geracao_notificacoes = 0;
     bool m_construida = false;
     Aceleracao m_aceleracao = Aceleracao::Padrao;
     int m_codigo = 0;

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,15 +44,22 @@ void AplicacaoGtk::notificar(const std::string& titulo, const std::string& corpo
         if (!bus) return m_avisos_pendentes.clear();
         // Asked once: whether the server reads markup in bodies decides how every body goes.
         m_capacidades = Capacidades::Pedidas;
+        struct Pedido {
+            AplicacaoGtk* app;
+            std::uint64_t geracao;
+        };
         g_dbus_connection_call(
             bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
             "org.freedesktop.Notifications", "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
             G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
             [](GObject* origem, GAsyncResult* res, gpointer p) noexcept {
-                auto* app = static_cast<AplicacaoGtk*>(p);
+                const std::unique_ptr<Pedido> pedido(static_cast<Pedido*>(p));
+                auto* app = pedido->app;
                 GError* e = nullptr;
                 VarianteG v(g_dbus_connection_call_finish(G_DBUS_CONNECTION(origem), res, &e));
                 ErroG erro(e);
+                // The server changed while it answered: what it said is no one's now.
+                if (pedido->geracao != app->m_geracao_notificacoes) v.reset();
                 // Unescaped only for a server that has said it reads no markup: an unknown one
                 // gets escaped bodies, and the next notice asks again.
                 app->m_corpo_markup = !v;
@@ -66,8 +75,36 @@ void AplicacaoGtk::notificar(const std::string& titulo, const std::string& corpo
                 app->m_capacidades = v ? Capacidades::Sabidas : Capacidades::Desconhecidas;
                 app->enviar_avisos();
             },
-            this);
+            new Pedido{this, m_geracao_notificacoes});
     });
+}
+
+void AplicacaoGtk::vigiar_notificacoes() {
+    GDBusConnection* bus = barramento();
+    if (!bus || m_vigia_notificacoes) return;
+    m_vigia_notificacoes = g_bus_watch_name_on_connection(
+        bus, "org.freedesktop.Notifications", G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar* dono, gpointer p) noexcept {
+            static_cast<AplicacaoGtk*>(p)->mudou_dono_notificacoes(dono);
+        },
+        [](GDBusConnection*, const gchar*, gpointer p) noexcept {
+            static_cast<AplicacaoGtk*>(p)->mudou_dono_notificacoes(nullptr);
+        },
+        this, nullptr);
+}
+
+void AplicacaoGtk::mudou_dono_notificacoes(const char* dono) {
+    const std::string novo = texto_ou_vazio(dono);
+    const bool primeiro = !m_dono_notificacoes;
+    if (!primeiro && *m_dono_notificacoes == novo) return;
+    m_dono_notificacoes = novo;
+    // The first word only says who was there from the start, the one already asked.
+    if (primeiro) return;
+    // Another server (the desktop restarted, or the person chose another): until it answers,
+    // it may read markup, so bodies go escaped.
+    ++m_geracao_notificacoes;
+    m_corpo_markup = true;
+    if (m_capacidades == Capacidades::Sabidas) m_capacidades = Capacidades::Desconhecidas;
 }
 
 void AplicacaoGtk::enviar_avisos() {

@@ -278,6 +278,44 @@ def test_avisos_chegam_como_texto_e_com_a_identidade_do_app(tela, binario, servi
         notificacoes.fechar()
 
 
+# The same marked-up texts as new notices of a later cycle.
+MARCADA_DE_NOVO = resposta("2026-12-16 10:01:00",
+                           chamadas=[dict(MARCADA["chamadas"][0], codigo="sala-n")],
+                           novos=[dict(MARCADA["ntf"]["novos"][0], id=71)],
+                           mensagens=[dict(MARCADA["chat"]["novas"][0], id=51)], cursor=12)
+
+
+def test_outro_servidor_de_avisos_e_perguntado_de_novo(tela, binario, servico, emblema):
+    """A server that reads no markup gets the texts as they are; when another one that reads markup
+    takes its place (the desktop restarted), it is asked what it reads and gets them escaped."""
+    sem_markup = Notificacoes(tela, ("body", "sound"))
+    com_markup = None
+    servico.comando(cmd="avisos", resposta=PRIMEIRA)
+    p = Programa(tela, binario)
+    try:
+        iniciar_logado(p, servico)
+        esperar_ate(lambda: atualizacoes(emblema, p), 20, o_que="o emblema")
+        servico.comando(cmd="avisos", resposta=MARCADA)
+        acordar_e_esperar_ciclo(p, emblema)
+        recebidas = esperar_ate(lambda: len(sem_markup.todas()) >= 3 and sem_markup.todas(), 20,
+                                o_que="os três avisos")
+        assert [n["corpo"] for n in recebidas] == CORPOS_MARCADOS
+
+        sem_markup.fechar()
+        com_markup = Notificacoes(tela, ("body", "body-markup", "sound"))
+        servico.comando(cmd="avisos", resposta=MARCADA_DE_NOVO)
+        acordar_e_esperar_ciclo(p, emblema)
+        recebidas = esperar_ate(lambda: len(com_markup.todas()) >= 3 and com_markup.todas(), 20,
+                                o_que="os três avisos ao outro servidor")
+        assert [n["corpo"] for n in recebidas] == ESCAPADOS
+        assert com_markup.pedidos_capacidades() == 1
+    finally:
+        p.terminar()
+        sem_markup.fechar()
+        if com_markup:
+            com_markup.fechar()
+
+
 def test_avisos_com_icone_instalado_usam_o_nome(tela, binario, servico, emblema, notificacoes):
     servico.comando(cmd="avisos", resposta=PRIMEIRA)
     p = Programa(tela, binario)
