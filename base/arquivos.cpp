@@ -1,7 +1,10 @@
 #include "base/arquivos.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -64,10 +67,40 @@ Erro erro_do_sistema(const std::string& o_que, const std::string& caminho, int n
     return erro(std::move(texto));
 }
 
-}  // namespace
+// The files whose last write failed and was said so: a file that keeps failing (a full disk
+// under a file rewritten every minute) is said once, until a write of it succeeds again.
+class FalhasDitas {
+public:
+    void falhou(const std::string& caminho, const std::string& motivo) {
+        const std::lock_guard trava(m_trava);
+        if (!m_ditas.insert(caminho).second) return;
+        std::fprintf(stderr, "não foi possível salvar %s (%s)\n", caminho.c_str(), motivo.c_str());
+        std::fflush(stderr);
+    }
+    void gravou(const std::string& caminho) {
+        const std::lock_guard trava(m_trava);
+        m_ditas.erase(caminho);
+    }
 
-Resultado<void> gravar_atomico(const std::string& caminho, const std::string& temporario,
-                               std::string_view bytes, std::optional<mode_t> modo) {
+private:
+    std::mutex m_trava;
+    std::set<std::string> m_ditas;
+};
+
+FalhasDitas& falhas_ditas() {
+    static FalhasDitas falhas;
+    return falhas;
+}
+
+// Flushes the folder's entries, so a rename in it outlasts a power cut. Where the folder cannot
+// be opened or flushed, the file's own flush stands alone.
+void sincronizar_pasta(const std::filesystem::path& pasta) {
+    const Descritor fd(::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) (void)::fsync(fd.get());
+}
+
+Resultado<void> gravar(const std::string& caminho, const std::string& temporario, std::string_view bytes,
+                       std::optional<mode_t> modo) {
     const std::filesystem::path destino(caminho);
     std::error_code ignorado;
     if (destino.has_parent_path()) std::filesystem::create_directories(destino.parent_path(), ignorado);
@@ -78,15 +111,35 @@ Resultado<void> gravar_atomico(const std::string& caminho, const std::string& te
     Descritor fd(::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         modo ? mode_t{0600} : mode_t{0666}));
     if (!fd) return erro_do_sistema("cannot create", temporario, errno);
-    if (modo && ::fchmod(fd.get(), *modo) != 0)
-        return erro_do_sistema("cannot set the mode of", temporario, errno);
+    // From here the temporary file is ours: a failure takes it away, so none is left behind.
+    auto falha = [&](const char* o_que) {
+        const int numero = errno;
+        ::unlink(temporario.c_str());
+        return erro_do_sistema(o_que, temporario, numero);
+    };
+    if (modo && ::fchmod(fd.get(), *modo) != 0) return falha("cannot set the mode of");
     errno = 0;
-    if (!escrever_tudo(fd.get(), bytes)) return erro_do_sistema("cannot write", temporario, errno);
+    if (!escrever_tudo(fd.get(), bytes)) return falha("cannot write");
+    // On disk before it takes the name: a rename the disk keeps over a file it lost would leave
+    // the name empty after a power cut.
+    if (::fsync(fd.get()) != 0) return falha("cannot flush");
     // A failed close can mean lost bytes, so it stops the rename like a failed write.
-    if (!fd.fechar()) return erro_do_sistema("cannot close", temporario, errno);
-    if (::rename(temporario.c_str(), caminho.c_str()) != 0)
-        return erro_do_sistema("cannot rename", temporario, errno);
+    if (!fd.fechar()) return falha("cannot close");
+    if (::rename(temporario.c_str(), caminho.c_str()) != 0) return falha("cannot rename");
+    sincronizar_pasta(destino.parent_path());
     return {};
+}
+
+}  // namespace
+
+Resultado<void> gravar_atomico(const std::string& caminho, const std::string& temporario,
+                               std::string_view bytes, std::optional<mode_t> modo) {
+    auto r = gravar(caminho, temporario, bytes, modo);
+    if (r)
+        falhas_ditas().gravou(caminho);
+    else
+        falhas_ditas().falhou(caminho, r.erro());
+    return r;
 }
 
 std::string executavel_atual() {

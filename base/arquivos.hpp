@@ -32,10 +32,12 @@ inline constexpr mode_t kModoSoDono = 0600;
 // The one writer of the files the app keeps. Replaces `caminho` with `bytes` in one step: creates
 // the missing folders of `caminho` (a failure there is left to the open to report), deletes a
 // leftover `temporario`, makes it new (never through a link planted there), gives it `modo` on
-// the descriptor whatever the file-creation mask, writes the whole of `bytes` and renames it over
-// `caminho` (a link at `caminho` is replaced, never followed). When the temporary file cannot be
-// made, written or closed, `caminho` is left as it was and a failed write leaves `temporario`
-// behind. Nothing is synced to disk. `temporario` must be in the same folder as `caminho`.
+// the descriptor whatever the file-creation mask, writes the whole of `bytes`, flushes it to disk,
+// renames it over `caminho` (a link at `caminho` is replaced, never followed) and flushes the
+// folder where it can be opened. When any step fails, `caminho` is left as it was, the temporary
+// file this call made is removed, and standard error says which file could not be saved and why:
+// once, until a write of that file succeeds again. `temporario` must be in the same folder as
+// `caminho`. Any thread.
 Resultado<void> gravar_atomico(const std::string& caminho, const std::string& temporario,
                                std::string_view bytes, std::optional<mode_t> modo);
 

@@ -393,8 +393,9 @@ class Programa:
         env.update(extra)
         return {k: v for k, v in env.items() if v is not None}
 
-    def iniciar(self, *args, esperar=True, **extra):
-        self.proc = subprocess.Popen([self.binario, *args], env=self.ambiente(**extra),
+    def iniciar(self, *args, esperar=True, prefixo=(), **extra):
+        """Starts the program (after the command `prefixo`, which must exec it in its own process)."""
+        self.proc = subprocess.Popen([*prefixo, self.binario, *args], env=self.ambiente(**extra),
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if esperar:
             esperar_ate(lambda: self._janelas_ou_none() or self.proc.poll() is not None, 20,

@@ -212,3 +212,46 @@ def test_o_que_houver_nos_arquivos_do_app(programa, bandeja, nome, tipo):
     with open(alvo) as f:
         assert f.read() == meu
     assert stat.S_IMODE(os.stat(alvo).st_mode) == 0o644
+
+
+# Runs the command with the folder given first on a small tmpfs of its own mount namespace, holding
+# what the folder held and nothing else of room: every write there fails as on a full disk.
+DISCO_CHEIO = r"""
+set -e
+pasta=$1; shift
+guardado=$(mktemp -d)
+cp -a "$pasta/." "$guardado/"
+mount -t tmpfs -o size=64k,mode=0700 tmpfs "$pasta"
+cp -a "$guardado/." "$pasta/"
+rm -rf "$guardado"
+dd if=/dev/zero of="$pasta/enchimento" bs=4096 2>/dev/null || true
+exec "$@"
+"""
+
+
+def test_disco_cheio_deixa_o_perfil_inteiro_e_diz_qual_arquivo(programa):
+    """On a full disk the profile and the window places cannot be saved: the old profile stays
+    whole, no temporary file is left, the page hears what it always hears, and standard error
+    names each file once."""
+    if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
+        pytest.skip("sem namespace de montagem aqui: a falha do disco é provada no teste do gravador")
+    velho = json.dumps({"prefs": {"notificacoes": False}, "zoom": 1.25})
+    programa.escrever_perfil(velho)
+    programa.iniciar(prefixo=["unshare", "--mount", "--propagation", "private", "sh", "-c", DISCO_CHEIO, "sh",
+                              programa.pasta_config])
+    # The folder as the program sees it, inside its namespace.
+    pasta = "/proc/%d/root%s" % (programa.proc.pid, programa.pasta_config)
+    programa.esperar_js("document.readyState === 'complete' && !!window.__VELKORA__")
+    assert programa.avaliar("return await window.__VELKORA__.invoke('prefs_salvar', {prefs: {}})") is None
+    # The menu's zoom saves before the call returns, and fails again: said no more.
+    programa.acao("evento", "zoom_mais")
+    with open(os.path.join(pasta, "perfil.json")) as f:
+        assert f.read() == velho
+    assert sorted(os.listdir(pasta)) == ["enchimento", "perfil.json"]
+    saida = programa.terminar()
+    assert programa.proc.returncode == 0, saida
+    perfil = os.path.join(programa.pasta_config, "perfil.json")
+    estado = os.path.join(programa.pasta_config, ".window-state.json")
+    assert saida.count("não foi possível salvar %s (cannot write %s: No space left on device)" % (
+        perfil, os.path.join(programa.pasta_config, "perfil.tmp"))) == 1, saida
+    assert saida.count("não foi possível salvar %s (" % estado) == 1, saida

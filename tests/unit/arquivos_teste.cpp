@@ -5,10 +5,16 @@
 #include <optional>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "apoio/chamadas_arquivo.hpp"
 #include "apoio/pasta_temporaria.hpp"
 
 namespace velkora {
@@ -16,9 +22,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using teste::Chamadas;
 using teste::escrever_bytes;
 using teste::ler_bytes;
 using teste::PastaTemporaria;
+
+// While one lives, this program's files may grow to `bytes` at most, as on a full disk: a write
+// past it fails with EFBIG instead of ending the process.
+class LimiteDeTamanho {
+public:
+    explicit LimiteDeTamanho(rlim_t bytes) {
+        m_sinal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_antes);
+        const rlimit novo{bytes, m_antes.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &novo);
+    }
+    ~LimiteDeTamanho() {
+        ::setrlimit(RLIMIT_FSIZE, &m_antes);
+        std::signal(SIGXFSZ, m_sinal);
+    }
+    LimiteDeTamanho(const LimiteDeTamanho&) = delete;
+    LimiteDeTamanho& operator=(const LimiteDeTamanho&) = delete;
+
+private:
+    rlimit m_antes{};
+    void (*m_sinal)(int) = SIG_DFL;
+};
 
 mode_t permissoes(const fs::path& caminho) {
     struct stat st {};
@@ -65,35 +94,103 @@ TEST(GravarAtomico, substitui_o_arquivo_e_cria_as_pastas) {
     }
 }
 
-TEST(GravarAtomico, falha_informada_e_destino_intacto) {
-    enum class Bloqueio { Temporario, Destino };
+// Every way a write fails leaves the old file whole and no temporary file of the writer's, and
+// says once on standard error which file could not be saved and why.
+TEST(GravarAtomico, falha_deixa_o_antigo_inteiro_e_diz_qual_arquivo) {
+    enum class Falha { TemporarioOcupado, DestinoPasta, DiscoCheio, DescargaFalha };
     const struct {
+        const char* nome;
         std::optional<mode_t> modo;
-        Bloqueio onde;
+        Falha falha;
+        const char* motivo;
     } casos[] = {
-        {kModoDaMascara, Bloqueio::Temporario},
-        {kModoSoDono, Bloqueio::Temporario},
-        {kModoDaMascara, Bloqueio::Destino},
-        {kModoSoDono, Bloqueio::Destino},
+        // A folder that is not empty can be neither opened for writing, unlinked nor renamed over.
+        {"temporário ocupado", kModoDaMascara, Falha::TemporarioOcupado, "cannot create"},
+        {"temporário ocupado, só do dono", kModoSoDono, Falha::TemporarioOcupado, "cannot create"},
+        {"pasta no destino", kModoDaMascara, Falha::DestinoPasta, "cannot rename"},
+        {"pasta no destino, só do dono", kModoSoDono, Falha::DestinoPasta, "cannot rename"},
+        // A file that may grow no more, as on a full disk: the write stops part way.
+        {"disco cheio", kModoSoDono, Falha::DiscoCheio, "cannot write"},
+        {"descarga que falha", kModoDaMascara, Falha::DescargaFalha, "cannot flush"},
     };
     for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
         PastaTemporaria pasta;
         const fs::path destino = pasta / "arquivo";
         const fs::path temporario = pasta / "arquivo.tmp";
-        // A folder that is not empty can be neither opened for writing, unlinked nor renamed over.
-        const fs::path bloqueado = caso.onde == Bloqueio::Temporario ? temporario : destino;
-        fs::create_directory(bloqueado);
-        escrever_bytes(bloqueado / "dentro", "x");
-        if (caso.onde == Bloqueio::Temporario) escrever_bytes(destino, "antigo");
+        if (caso.falha == Falha::DestinoPasta) {
+            fs::create_directory(destino);
+            escrever_bytes(destino / "dentro", "antigo");
+        } else {
+            escrever_bytes(destino, "antigo");
+        }
+        if (caso.falha == Falha::TemporarioOcupado) {
+            fs::create_directory(temporario);
+            escrever_bytes(temporario / "dentro", "x");
+        }
+        const auto gravar = [&] {
+            std::optional<LimiteDeTamanho> limite;
+            std::optional<Chamadas> chamadas;
+            // Room for the line on standard error (a file while it is captured), not for the bytes.
+            if (caso.falha == Falha::DiscoCheio) limite.emplace(1024);
+            if (caso.falha == Falha::DescargaFalha) chamadas.emplace(EIO);
+            return gravar_atomico(destino.string(), temporario.string(), std::string(4096, 'n'), caso.modo);
+        };
 
-        const auto r = gravar_atomico(destino.string(), temporario.string(), "novo", caso.modo);
-        EXPECT_FALSE(r.ok());
-        EXPECT_FALSE(r.erro().empty());
-        if (caso.onde == Bloqueio::Temporario)
-            EXPECT_EQ(ler_bytes(destino), "antigo");
+        ::testing::internal::CaptureStderr();
+        const auto r = gravar();
+        const std::string dito = ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.erro().find(caso.motivo), std::string::npos) << r.erro();
+        EXPECT_EQ(dito, "não foi possível salvar " + destino.string() + " (" + r.erro() + ")\n");
+        if (caso.falha == Falha::DestinoPasta)
+            EXPECT_EQ(ler_bytes(destino / "dentro"), "antigo");
         else
-            EXPECT_EQ(ler_bytes(bloqueado / "dentro"), "x");
+            EXPECT_EQ(ler_bytes(destino), "antigo");
+        if (caso.falha == Falha::TemporarioOcupado)
+            EXPECT_EQ(ler_bytes(temporario / "dentro"), "x");
+        else
+            EXPECT_FALSE(fs::exists(fs::symlink_status(temporario)));
+
+        // Said once while the file keeps failing, and again after a write of it succeeded.
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(gravar().ok());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        fs::remove_all(destino);
+        fs::remove_all(temporario);
+        EXPECT_TRUE(gravar_atomico(destino.string(), temporario.string(), "bom", caso.modo).ok());
+        EXPECT_EQ(ler_bytes(destino), "bom");
+        if (caso.falha == Falha::DestinoPasta) {
+            fs::remove(destino);
+            fs::create_directory(destino);
+            escrever_bytes(destino / "dentro", "antigo");
+        }
+        if (caso.falha == Falha::TemporarioOcupado) {
+            fs::create_directory(temporario);
+            escrever_bytes(temporario / "dentro", "x");
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(gravar().ok());
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find(destino.string()), std::string::npos);
     }
+}
+
+// The bytes are on disk before they take the name, and the name is on disk after.
+TEST(GravarAtomico, descarrega_antes_de_renomear_e_a_pasta_depois) {
+    PastaTemporaria pasta;
+    const fs::path destino = pasta / "arquivo";
+    const fs::path temporario = pasta / "arquivo.tmp";
+    escrever_bytes(destino, "antigo");
+    std::vector<std::string> feitas;
+    {
+        const Chamadas chamadas;
+        ASSERT_TRUE(gravar_atomico(destino.string(), temporario.string(), "novo", kModoSoDono).ok());
+        feitas = chamadas.feitas();
+    }
+    EXPECT_EQ(feitas, (std::vector<std::string>{"fsync " + temporario.string(),
+                                                "rename " + temporario.string() + " " + destino.string(),
+                                                "fsync " + pasta.caminho().string()}));
+    EXPECT_EQ(ler_bytes(destino), "novo");
 }
 
 // A link planted at either name is replaced, never written through: its target keeps its bytes
