@@ -69,6 +69,13 @@ def acordar_e_esperar_ciclo(programa, emblema):
     esperar_ate(lambda: len(atualizacoes(emblema, programa)) > antes, 20, o_que="mais um ciclo de avisos")
 
 
+def tres_avisos(programa, servico, emblema, notificacoes, resposta_do_ciclo):
+    """Runs one more cycle with this answer and returns the three notices the server got."""
+    servico.comando(cmd="avisos", resposta=resposta_do_ciclo)
+    acordar_e_esperar_ciclo(programa, emblema)
+    return esperar_ate(lambda: len(notificacoes.todas()) >= 3 and notificacoes.todas(), 20, o_que="os três avisos")
+
+
 def dono(tela, nome):
     return tela.conexao.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                   "GetNameOwner", GLib.Variant("(s)", (nome,)), None, Gio.DBusCallFlags.NONE,
@@ -259,10 +266,7 @@ def test_avisos_chegam_como_texto_e_com_a_identidade_do_app(tela, binario, servi
     try:
         iniciar_logado(p, servico)
         esperar_ate(lambda: atualizacoes(emblema, p), 20, o_que="o emblema")
-        servico.comando(cmd="avisos", resposta=MARCADA)
-        acordar_e_esperar_ciclo(p, emblema)
-        recebidas = esperar_ate(lambda: len(notificacoes.todas()) >= 3 and notificacoes.todas(), 20,
-                                o_que="os três avisos")
+        recebidas = tres_avisos(p, servico, emblema, notificacoes, MARCADA)
         assert [n["corpo"] for n in recebidas] == corpos
         assert recebidas[0]["titulo"] == "Ana está chamando você"
         for n in recebidas:
@@ -295,19 +299,11 @@ def test_outro_servidor_de_avisos_e_perguntado_de_novo(tela, binario, servico, e
     try:
         iniciar_logado(p, servico)
         esperar_ate(lambda: atualizacoes(emblema, p), 20, o_que="o emblema")
-        servico.comando(cmd="avisos", resposta=MARCADA)
-        acordar_e_esperar_ciclo(p, emblema)
-        recebidas = esperar_ate(lambda: len(sem_markup.todas()) >= 3 and sem_markup.todas(), 20,
-                                o_que="os três avisos")
-        assert [n["corpo"] for n in recebidas] == CORPOS_MARCADOS
+        assert [n["corpo"] for n in tres_avisos(p, servico, emblema, sem_markup, MARCADA)] == CORPOS_MARCADOS
 
         sem_markup.fechar()
         com_markup = Notificacoes(tela, ("body", "body-markup", "sound"))
-        servico.comando(cmd="avisos", resposta=MARCADA_DE_NOVO)
-        acordar_e_esperar_ciclo(p, emblema)
-        recebidas = esperar_ate(lambda: len(com_markup.todas()) >= 3 and com_markup.todas(), 20,
-                                o_que="os três avisos ao outro servidor")
-        assert [n["corpo"] for n in recebidas] == ESCAPADOS
+        assert [n["corpo"] for n in tres_avisos(p, servico, emblema, com_markup, MARCADA_DE_NOVO)] == ESCAPADOS
         assert com_markup.pedidos_capacidades() == 1
     finally:
         p.terminar()
@@ -323,11 +319,7 @@ def test_avisos_com_icone_instalado_usam_o_nome(tela, binario, servico, emblema,
     try:
         iniciar_logado(p, servico)
         esperar_ate(lambda: atualizacoes(emblema, p), 20, o_que="o emblema")
-        servico.comando(cmd="avisos", resposta=SEGUNDA)
-        acordar_e_esperar_ciclo(p, emblema)
-        recebidas = esperar_ate(lambda: len(notificacoes.todas()) >= 3 and notificacoes.todas(), 20,
-                                o_que="os três avisos")
-        for n in recebidas:
+        for n in tres_avisos(p, servico, emblema, notificacoes, SEGUNDA):
             assert n["icone"] == IDENTIFICADOR
             assert "image-data" not in n["dicas"]
             assert n["dicas"]["desktop-entry"] == IDENTIFICADOR
