@@ -251,8 +251,7 @@ std::optional<fs::path> destino_livre(const fs::path& pasta, const std::string& 
     const std::string curto = cortar_nome_arquivo(nome, kMaximoNumerado - marca.size());
     const auto [tronco_curto, extensao_curto] = tronco_e_extensao(curto);
     caminho = pasta / fmt::format("{0}{1}{2}", tronco_curto, marca, extensao_curto);
-    if (!livre(caminho)) return std::nullopt;
-    return caminho;
+    return livre(caminho) ? std::optional(caminho) : std::nullopt;
 }
 
 nlohmann::json evento_baixado(bool ok, const std::optional<std::string>& caminho) {

@@ -118,16 +118,20 @@ TEST(GravarAtomico, falha_deixa_o_antigo_inteiro_e_diz_qual_arquivo) {
         PastaTemporaria pasta;
         const fs::path destino = pasta / "arquivo";
         const fs::path temporario = pasta / "arquivo.tmp";
-        if (caso.falha == Falha::DestinoPasta) {
-            fs::create_directory(destino);
-            escrever_bytes(destino / "dentro", "antigo");
-        } else {
-            escrever_bytes(destino, "antigo");
-        }
-        if (caso.falha == Falha::TemporarioOcupado) {
-            fs::create_directory(temporario);
-            escrever_bytes(temporario / "dentro", "x");
-        }
+        // A folder where the case wants one in the way, put back after a good write took it.
+        const auto bloquear = [&] {
+            if (caso.falha == Falha::DestinoPasta) {
+                fs::remove_all(destino);
+                fs::create_directory(destino);
+                escrever_bytes(destino / "dentro", "antigo");
+            }
+            if (caso.falha == Falha::TemporarioOcupado) {
+                fs::create_directory(temporario);
+                escrever_bytes(temporario / "dentro", "x");
+            }
+        };
+        if (caso.falha != Falha::DestinoPasta) escrever_bytes(destino, "antigo");
+        bloquear();
         const auto gravar = [&] {
             std::optional<LimiteDeTamanho> limite;
             std::optional<Chamadas> chamadas;
@@ -160,15 +164,7 @@ TEST(GravarAtomico, falha_deixa_o_antigo_inteiro_e_diz_qual_arquivo) {
         fs::remove_all(temporario);
         EXPECT_TRUE(gravar_atomico(destino.string(), temporario.string(), "bom", caso.modo).ok());
         EXPECT_EQ(ler_bytes(destino), "bom");
-        if (caso.falha == Falha::DestinoPasta) {
-            fs::remove(destino);
-            fs::create_directory(destino);
-            escrever_bytes(destino / "dentro", "antigo");
-        }
-        if (caso.falha == Falha::TemporarioOcupado) {
-            fs::create_directory(temporario);
-            escrever_bytes(temporario / "dentro", "x");
-        }
+        bloquear();
         ::testing::internal::CaptureStderr();
         EXPECT_FALSE(gravar().ok());
         EXPECT_NE(::testing::internal::GetCapturedStderr().find(destino.string()), std::string::npos);
