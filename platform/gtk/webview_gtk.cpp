@@ -80,20 +80,20 @@ void WebViewGtk::ouvir_entradas() {
         if (e->type == GDK_BUTTON_PRESS) m_entrada = nova_entrada();
         return FALSE;
     });
-    // A held key repeats its press: it counts once, until it is let go. A modifier pressed alone
-    // is no press on the page.
+    // A held key repeats its press, and WebKit hands a key the page left alone to this view again:
+    // a key counts once, until it is let go. A modifier pressed alone is no press on the page.
     m_conexoes.conectar(m_view, "key-press-event", [this](GtkWidget*, GdkEventKey* e) -> gboolean {
-        const bool nova = m_teclas_presas.insert(e->hardware_keycode).second;
+        const bool nova = m_teclas_presas.pressionar(e->hardware_keycode, e->time);
         if (nova && !modificador(*e)) m_entrada = nova_entrada();
         return FALSE;
     });
     m_conexoes.conectar(m_view, "key-release-event", [this](GtkWidget*, GdkEventKey* e) -> gboolean {
-        m_teclas_presas.erase(e->hardware_keycode);
+        m_teclas_presas.soltar(e->hardware_keycode, e->time);
         return FALSE;
     });
     // A key let go while the view has no focus never says so here.
     m_conexoes.conectar(m_view, "focus-out-event", [this](GtkWidget*, GdkEventFocus*) -> gboolean {
-        m_teclas_presas.clear();
+        m_teclas_presas.esquecer();
         return FALSE;
     });
     m_conexoes.conectar(m_view, "touch-event", [this](GtkWidget*, GdkEvent* e) -> gboolean {

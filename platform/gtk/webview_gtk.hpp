@@ -10,6 +10,7 @@
 #include "platform/aplicacao.hpp"
 #include "platform/gtk/sinais.hpp"
 #include "platform/janela.hpp"
+#include "platform/teclas.hpp"
 #include "platform/webview.hpp"
 
 namespace plataforma::gtk {
@@ -69,8 +70,8 @@ private:
     // The address of the shell's own last load, until its navigation is decided.
     std::string m_pedido_shell;
     Entrada m_entrada;
-    // The keys held down on this web view, by hardware code, from press to release.
-    std::set<guint16> m_teclas_presas;
+    // The keys held down on this web view, by hardware code.
+    TeclasPresas m_teclas_presas;
     // The latest outside-scheme navigations and their gestures, oldest first, until each fails.
     std::deque<std::pair<std::string, Gesto>> m_correios;
     // Last: its connections end before anything they reach goes.
